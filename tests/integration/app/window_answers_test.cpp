@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -76,75 +77,81 @@ struct Answer {
   QString text;
 };
 
+// The large pictures, each a case of its own.
+struct LargePicture {
+  const char* name;
+  QByteArray (*make)();
+};
+const LargePicture kLargePictures[] = {
+    {"Gif30MB", [] { return testing::SlowGif(2000, 2000, qsizetype{30} << 20); }},
+    {"Gif60MB", [] { return testing::SlowGif(2000, 2000, qsizetype{60} << 20); }},
+    {"ArithmeticJpeg61MB", [] { return testing::ArithmeticJpeg(4500, 4500); }},
+};
+
+void PrintTo(const LargePicture& p, std::ostream* os) { *os << p.name; }
+
+class CataloguePicture : public WindowAnswers, public ::testing::WithParamInterface<LargePicture> {};
+
 // The anchor list's picture box and the product choice, on an anchor whose
-// picture (which its articles share) is each of the large pictures: the
-// box holds the placeholder at once and the window answers all along; the
-// picture is then shown, or refused with the text that names its bound
-// (the same in both places: the file is decoded once).
-TEST_F(WindowAnswers, WhileACataloguePictureIsRead) {
-  const struct {
-    const char* name;
-    QByteArray (*make)();
-  } cases[] = {
-      {"GIF of 30 MB", [] { return testing::SlowGif(2000, 2000, qsizetype{30} << 20); }},
-      {"GIF of 60 MB", [] { return testing::SlowGif(2000, 2000, qsizetype{60} << 20); }},
-      {"arithmetic JPEG of 61 MB", [] { return testing::ArithmeticJpeg(4500, 4500); }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const QByteArray bytes = c.make();
-    Open();
-    TKatalogBilder& reader = W().KatalogBilder();
-    // Another anchor of the family first, while its picture is missing.
-    Choose(QStringLiteral("SAMPLE EA M8"));
-    ASSERT_TRUE(W().Backend().Duebel());
-    const std::u16string name = W().Backend().Duebel().Bilddateiname();
-    ASSERT_FALSE(name.empty());
-    ASSERT_TRUE(testing::WaitWhileWorking([&] { return reader.Ruhig(); }));
-    Write(Bilder() / fs::path(name), bytes);
-    std::map<std::u16string, TKatalogBildPtr> read;
-    QObject::connect(&reader, &TKatalogBilder::Gelesen, &W(),
-                     [&](const std::u16string& n, const TKatalogBildPtr& bild) { read[n] = bild; });
-    const int decoded = reader.Dekodiert();
+// picture (which its articles share) is the large picture: the box holds
+// the placeholder at once and the window answers all along; the picture is
+// then shown, or refused with the text that names its bound (the same in
+// both places: the file is decoded once).
+TEST_P(CataloguePicture, WhileItIsRead) {
+  const LargePicture& c = GetParam();
+  const QByteArray bytes = c.make();
+  Open();
+  TKatalogBilder& reader = W().KatalogBilder();
+  // Another anchor of the family first, while its picture is missing.
+  Choose(QStringLiteral("SAMPLE EA M8"));
+  ASSERT_TRUE(W().Backend().Duebel());
+  const std::u16string name = W().Backend().Duebel().Bilddateiname();
+  ASSERT_FALSE(name.empty());
+  ASSERT_TRUE(testing::WaitWhileWorking([&] { return reader.Ruhig(); }));
+  Write(Bilder() / fs::path(name), bytes);
+  std::map<std::u16string, TKatalogBildPtr> read;
+  QObject::connect(&reader, &TKatalogBilder::Gelesen, &W(),
+                   [&](const std::u16string& n, const TKatalogBildPtr& bild) { read[n] = bild; });
+  const int decoded = reader.Dekodiert();
 
-    testing::EventGaps gaps;
-    Choose(QStringLiteral("SAMPLE EA M12"));
-    ASSERT_EQ(W().Backend().Duebel().Bilddateiname(), name);
-    EXPECT_EQ(W().DuebelAuswahl()->imgDuebel->text(), BildPlatzhalter());
-    ASSERT_TRUE(testing::WaitWhileWorking([&] { return reader.Ruhig(); }));
-    // The product choice shows the article's picture: the same file.
-    ASSERT_TRUE(W().Backend().Produkt());
-    ASSERT_EQ(W().Backend().Produkt().Bilddateiname(), name);
-    W().ProduktAuswahl()->Aktualisieren();
-    ASSERT_TRUE(testing::WaitWhileWorking([&] { return reader.Ruhig(); }));
-    gaps.Stop();
+  testing::EventGaps gaps;
+  Choose(QStringLiteral("SAMPLE EA M12"));
+  ASSERT_EQ(W().Backend().Duebel().Bilddateiname(), name);
+  EXPECT_EQ(W().DuebelAuswahl()->imgDuebel->text(), BildPlatzhalter());
+  ASSERT_TRUE(testing::WaitWhileWorking([&] { return reader.Ruhig(); }));
+  // The product choice shows the article's picture: the same file.
+  ASSERT_TRUE(W().Backend().Produkt());
+  ASSERT_EQ(W().Backend().Produkt().Bilddateiname(), name);
+  W().ProduktAuswahl()->Aktualisieren();
+  ASSERT_TRUE(testing::WaitWhileWorking([&] { return reader.Ruhig(); }));
+  gaps.Stop();
 
-    ASSERT_TRUE(read.count(name));
-    const TKatalogBildDaten& bild = *read[name];
-    Answer list, choice;
-    list.shown = !W().DuebelAuswahl()->imgDuebel->pixmap().isNull();
-    list.text = W().DuebelAuswahl()->imgDuebel->text();
-    choice.shown = !W().ProduktAuswahl()->imgProdukt1->pixmap().isNull();
-    choice.text = W().ProduktAuswahl()->imgProdukt1->text();
-    if (bild.decoded.Decoded()) {
-      EXPECT_TRUE(list.shown);
-      EXPECT_TRUE(choice.shown);
-    } else {
-      ASSERT_TRUE(bild.decoded.Refused()) << imaging::PictureFaultText(bild.decoded);
-      const QString why = PictureRefusal(Q(name), bild.decoded);
-      EXPECT_FALSE(why.isEmpty());
-      EXPECT_EQ(list.text, why);
-      EXPECT_EQ(choice.text, why);
-    }
-    EXPECT_EQ(reader.Dekodiert(), decoded + 1) << "the file was decoded more than once";
-    std::printf("%s: %s; %d events handled, longest stretch %.0f ms of processor time (%.0f ms wall)\n", c.name,
-                bild.decoded.Decoded() ? "shown" : imaging::PictureFaultText(bild.decoded).c_str(), gaps.Handled(),
-                Ms(gaps.LongestCpu()), Ms(gaps.LongestWall()));
-    EXPECT_GT(gaps.Handled(), 0);
-    EXPECT_LT(gaps.LongestCpu(), kLongestStretch);
-    window_.reset();
+  ASSERT_TRUE(read.count(name));
+  const TKatalogBildDaten& bild = *read[name];
+  Answer list, choice;
+  list.shown = !W().DuebelAuswahl()->imgDuebel->pixmap().isNull();
+  list.text = W().DuebelAuswahl()->imgDuebel->text();
+  choice.shown = !W().ProduktAuswahl()->imgProdukt1->pixmap().isNull();
+  choice.text = W().ProduktAuswahl()->imgProdukt1->text();
+  if (bild.decoded.Decoded()) {
+    EXPECT_TRUE(list.shown);
+    EXPECT_TRUE(choice.shown);
+  } else {
+    ASSERT_TRUE(bild.decoded.Refused()) << imaging::PictureFaultText(bild.decoded);
+    const QString why = PictureRefusal(Q(name), bild.decoded);
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_EQ(list.text, why);
+    EXPECT_EQ(choice.text, why);
   }
+  EXPECT_EQ(reader.Dekodiert(), decoded + 1) << "the file was decoded more than once";
+  std::printf("%s: %s; %d events handled, longest stretch %.0f ms of processor time (%.0f ms wall)\n", c.name,
+              bild.decoded.Decoded() ? "shown" : imaging::PictureFaultText(bild.decoded).c_str(), gaps.Handled(),
+              Ms(gaps.LongestCpu()), Ms(gaps.LongestWall()));
+  EXPECT_GT(gaps.Handled(), 0);
+  EXPECT_LT(gaps.LongestCpu(), kLongestStretch);
 }
+INSTANTIATE_TEST_SUITE_P(Large, CataloguePicture, ::testing::ValuesIn(kLargePictures),
+                         [](const ::testing::TestParamInfo<LargePicture>& p) { return std::string(p.param.name); });
 
 // A catalogue whose mortar article (SAMPLE BM 300) links 19 accessories,
 // all with one picture file, generated from the sample catalogue's sources.
@@ -229,14 +236,21 @@ TEST_F(NineteenAccessories, WhileTheReportIsBuilt) {
               texts.end())
         << n;
   }
-  // The exported report's pages, kept as pictures in the test output.
-  const fs::path out = fs::path(VELTA_TEST_OUTPUT_DIR);
-  fs::create_directories(out);
-  const fs::path pdf = out / "nineteen-accessories.pdf";
+  // The exported report's pages as pictures, made in the test's own folder
+  // (runs side by side never share a file) and copied to the test output.
+  const fs::path made = Temp("pages");
+  fs::create_directories(made);
+  const fs::path pdf = made / "nineteen-accessories.pdf";
   page.ExportPDF(pdf);
-  const velta::testing::ChildEnd pages =
-      velta::testing::RunChild({"pdftoppm", "-r", "50", "-png", pdf.string(), (out / "nineteen-accessories").string()});
+  const velta::testing::ChildEnd pages = velta::testing::RunChild(
+      {"pdftoppm", "-r", "50", "-png", pdf.string(), (made / "nineteen-accessories").string()});
   EXPECT_EQ(pages.ExitCode(), 0) << pages.Describe();
+  const fs::path out = fs::path(VELTA_TEST_OUTPUT_DIR);
+  std::error_code ec;
+  fs::create_directories(out, ec);
+  for (const auto& e : fs::directory_iterator(made, ec)) {
+    fs::copy_file(e.path(), out / e.path().filename(), fs::copy_options::overwrite_existing, ec);
+  }
   std::printf("19 accessories: %d events handled, longest stretch %.0f ms of processor time (%.0f ms wall)\n",
               gaps.Handled(), Ms(gaps.LongestCpu()), Ms(gaps.LongestWall()));
   EXPECT_GT(gaps.Handled(), 0);
