@@ -76,7 +76,9 @@ class TKatalogBilder : public QObject {
   void Anfordern(const std::u16string& name);
   // Every picture asked for has been handed over.
   bool Ruhig() const { return offen_ == 0; }
-  // Pictures decoded so far (files, not requests).
+  // Files decoded so far, each once while it stays the same file (a name
+  // that opens no file is tried again at each request, at the cost of
+  // opening it).
   int Dekodiert() const;
 
  signals:
