@@ -338,10 +338,18 @@ class Loader {
       o.Fail("picture \"" + Utf16ToUtf8(name) + "\" is not a plain file name");
     auto it = pictures_.find(name);
     if (it != pictures_.end()) return it->second;
+    // Another name of a file read already (a link of the folder to it, a
+    // second hard link) shows that picture: each file is decoded once.
+    const std::filesystem::path path = folder_ / std::filesystem::path(name);
+    const imaging::TPictureFileKey key = imaging::PictureFileKey(path);
+    if (const auto same = files_.find(key); same != files_.end()) {
+      pictures_.emplace(name, same->second);
+      return same->second;
+    }
     try {
       // Opened in the template's folder: a link out of it is not followed.
       // A file whose bytes alone count more than the work left is not read.
-      imaging::TPictureFile file(folder_ / std::filesystem::path(name));
+      imaging::TPictureFile file(path);
       if (!file.Opened()) throw std::runtime_error("cannot be read");
       if (file.Size() > kTemplatePictureFileBytes) {
         throw std::runtime_error("is too large (" + std::to_string(file.Size()) + " bytes)");
@@ -356,6 +364,7 @@ class Loader {
       if (bytes.isEmpty()) throw std::runtime_error("cannot be read");
       auto p = PictureFromData(std::vector<uint8_t>(bytes.begin(), bytes.end()), &total_);
       pictures_.emplace(name, p);
+      files_.emplace(key, p);
       return p;
     } catch (const std::exception& e) {
       o.Fail("picture \"" + Utf16ToUtf8(name) + "\": " + e.what());
@@ -383,6 +392,8 @@ class Loader {
 
   std::filesystem::path folder_;
   std::map<std::u16string, PicturePtr> pictures_;
+  // The same pictures by the file they were read from.
+  std::map<imaging::TPictureFileKey, PicturePtr> files_;
   // What the template's pictures may cost together.
   imaging::TPictureBudget total_{kTemplatePictureBytes, kTemplatePictureWork};
   int depth_ = 0;  // component lists being read, one inside the other

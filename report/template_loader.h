@@ -50,10 +50,11 @@ class TemplateError : public std::runtime_error {
 inline constexpr int kMaxTemplateDepth = 32;
 
 // The pictures of a template together (each file read and decoded once,
-// whatever the components that name it) may cost what one picture may: a
-// template whose pictures would take more is refused, naming the picture
-// that passed the total. A picture is decoded once, when the template is
-// read: the template keeps it decoded for its pages.
+// whatever the components that name it and under whatever name: a link of
+// the folder to a file and a second hard link are that file) may cost what
+// one picture may: a template whose pictures would take more is refused,
+// naming the picture that passed the total. A picture is decoded once, when
+// the template is read: the template keeps it decoded for its pages.
 inline constexpr uint64_t kTemplatePictureBytes = uint64_t{160} << 20;
 inline constexpr uint64_t kTemplatePictureWork = uint64_t{2'500'000'000};
 // A template's picture file is read up to this size.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <numbers>
 #include <system_error>
 #include <vector>
@@ -138,8 +139,8 @@ class ReportFiller {
     if (ctx_.log) ctx_.log(line);
   }
   // A catalogue picture, its gap logged; a refusal for its cost also told.
-  QImage KatalogBild(const std::u16string& name, const char16_t* what) const {
-    const imaging::TDecodedPicture bild = DecodePictureFile(design::KatalogBildDatei(name));
+  QImage KatalogBild(const std::u16string& name, const char16_t* what) {
+    const imaging::TDecodedPicture& bild = Bilder().Decode(design::KatalogBildDatei(name));
     if (bild.Decoded() || name.empty()) return bild.image;
     if (bild.Refused()) {
       Log(std::u16string(what) + u" refused: " + name + u": " + platform::Utf8ToUtf16(imaging::PictureFaultText(bild)));
@@ -151,6 +152,12 @@ class ReportFiller {
   }
 
   TPipeDataContainer& P() { return dll_.PipeData(); }
+  // The report's catalogue pictures: the caller's, or this fill's own.
+  ReportPictures& Bilder() {
+    if (ctx_.pictures) return *ctx_.pictures;
+    if (!eigene_bilder_) eigene_bilder_ = std::make_unique<ReportPictures>();
+    return *eigene_bilder_;
+  }
 
   // ---- printed relations ----
   // The headings the next verification step stands under.
@@ -191,7 +198,7 @@ class ReportFiller {
 
   // ---- pictures ----
   QSize Box(const std::u16string& module, const std::u16string& component);
-  QImage ProduktBild(QSize box) const;
+  QImage ProduktBild(QSize box);
   void AddProduktBild(const std::u16string& module, const std::u16string& component, bool master);
   ReportDrawing Zeichnung(int modus, int ansicht, QSize box, const std::u16string& component);
   // The drawing as the component's fixed picture (kept in the context's
@@ -248,6 +255,7 @@ class ReportFiller {
   const ReportContext& ctx_;
   std::u16string version_;
   std::u16string h1_, h2_;
+  std::unique_ptr<ReportPictures> eigene_bilder_;
 };
 
 // ---------------------------------------------------------------------------
@@ -279,7 +287,7 @@ QSize ReportFiller::Box(const std::u16string& module, const std::u16string& comp
   return PictureBox(dll_, module, component);
 }
 
-QImage ReportFiller::ProduktBild(QSize box) const {
+QImage ReportFiller::ProduktBild(QSize box) {
   const design::TProduktLesen produkt = b_.Produkt();
   if (!produkt) return {};
   const QImage artikel = KatalogBild(produkt.Bilddateiname(), u"Picture");
@@ -295,6 +303,7 @@ QImage ReportFiller::ProduktBild(QSize box) const {
 }
 
 void ReportFiller::AddProduktBild(const std::u16string& module, const std::u16string& component, bool master) {
+  if (ctx_.beforePicture) ctx_.beforePicture();
   const QImage bild = ProduktBild(Box(module, component));
   if (bild.isNull()) return;
   if (master) {
@@ -614,7 +623,10 @@ void ReportFiller::FillProdukt() {
 }
 
 void ReportFiller::FillZubehoer(const std::vector<design::TZubehoerteilLesen>& zubehoer) {
-  AddZubehoerNeu(dll_, zubehoer, ctx_);
+  // The accessories' pictures within the report's total, as the others.
+  ReportContext ctx = ctx_;
+  ctx.pictures = &Bilder();
+  AddZubehoerNeu(dll_, zubehoer, ctx);
 }
 
 void ReportFiller::FillEingabewerte() {
@@ -1218,6 +1230,10 @@ void ReportFiller::FillCommon() {
 void AddZubehoerNeu(TPrintDLL& dll, const std::vector<design::TZubehoerteilLesen>& zubehoer,
                     const ReportContext& context) {
   TPipeDataContainer& p = dll.PipeData();
+  // A file shown by many accessories is decoded and scaled once.
+  std::unique_ptr<ReportPictures> eigene;
+  if (!context.pictures) eigene = std::make_unique<ReportPictures>();
+  ReportPictures& bilder = context.pictures ? *context.pictures : *eigene;
   std::vector<const design::TZubehoerteilLesen*> seite;
   for (size_t i = 0; i < zubehoer.size(); ++i) {
     seite.push_back(&zubehoer[i]);
@@ -1227,9 +1243,10 @@ void AddZubehoerNeu(TPrintDLL& dll, const std::vector<design::TZubehoerteilLesen
       const std::u16string slot = platform::Utf8ToUtf16(std::to_string(n + 1));
       const design::TZubehoerteilLesen& z = *seite[n];
       const std::u16string bild_key = u"ZubehoerNeu_Bild" + slot;
-      const imaging::TDecodedPicture decoded = DecodePictureFile(design::KatalogBildDatei(z.Bilddateiname()));
-      const QImage& bild = decoded.image;
-      if (bild.isNull()) {
+      if (context.beforePicture) context.beforePicture();
+      const std::filesystem::path datei = design::KatalogBildDatei(z.Bilddateiname());
+      const imaging::TDecodedPicture& decoded = bilder.Decode(datei);
+      if (decoded.image.isNull()) {
         const bool refused = decoded.Refused();
         if (context.log) {
           context.log(refused ? u"Accessory picture refused: " + z.Bilddateiname() + u": " +
@@ -1238,7 +1255,7 @@ void AddZubehoerNeu(TPrintDLL& dll, const std::vector<design::TZubehoerteilLesen
         }
         if (refused && context.refusedPicture) context.refusedPicture(z.Bilddateiname(), decoded);
       } else {
-        const QImage scaled = ScaleToBox(bild, PictureBox(dll, kCommon, bild_key));
+        const QImage scaled = bilder.Scaled(datei, PictureBox(dll, kCommon, bild_key));
         if (!scaled.isNull()) p.SetStaticPicture(bild_key, scaled);
       }
       p.SetStaticText(u"ZubehoerNeu_Titel" + slot, z.ItemName());

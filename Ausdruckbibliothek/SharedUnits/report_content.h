@@ -111,11 +111,21 @@ class ReportDrawingCache {
   std::vector<Entry> entries_;
 };
 
+class ReportPictures;
+
 struct ReportContext {
   platform::UniFormatSettings format;  // number and date format of the user's settings
   ReportLog log;                       // may be empty
   RefusedPictureSink refusedPicture;   // may be empty
   PrintedRelationSink relations;       // may be empty
+  // The catalogue pictures of the report (report_pictures.h), shared by the
+  // fill routines of one report so that each file is decoded once for the
+  // report within the report's total; null: each routine decodes its
+  // pictures within a total of its own.
+  ReportPictures* pictures = nullptr;
+  // Called before each place of a catalogue picture is filled (its picture
+  // may be decoded then); may be empty. What it throws ends the fill.
+  std::function<void()> beforePicture;
   // The program's file version for the title page and the header; empty:
   // that of the running executable.
   std::u16string version;

@@ -15,6 +15,14 @@ constexpr double kOversize = 1.2;
 // A catalogue picture is a photograph or drawing of some MB at most.
 constexpr uint64_t kMaxPictureFileBytes = uint64_t{64} << 20;
 
+// A catalogue picture's own limits: a camera's photograph stands as it was
+// taken.
+imaging::TPictureLimits CataloguePictureLimits() {
+  imaging::TPictureLimits limits;
+  limits.applyOrientation = true;
+  return limits;
+}
+
 int RoundPixels(double v) {
   if (!(v >= 0) || v > 1e6) return 0;  // not finite or absurd: no picture
   return static_cast<int>(std::nearbyint(v));
@@ -114,13 +122,38 @@ QImage CropWhiteBorder(const QImage& picture) {
 }
 
 imaging::TDecodedPicture DecodePictureFile(const std::filesystem::path& file) {
-  imaging::TPictureLimits limits;
-  // A camera's photograph stands as it was taken.
-  limits.applyOrientation = true;
   // Opened in its folder: a link out of it is not followed.
-  return imaging::DecodePictureFile(file, kMaxPictureFileBytes, limits);
+  return imaging::DecodePictureFile(file, kMaxPictureFileBytes, CataloguePictureLimits());
 }
 
 QImage LoadPictureFile(const std::filesystem::path& file) { return DecodePictureFile(file).image; }
+
+ReportPictures::ReportPictures(uint64_t bytes, uint64_t work) : total_(bytes, work) {}
+
+const imaging::TDecodedPicture& ReportPictures::Decode(const std::filesystem::path& file) {
+  return total_.DecodeFile(file, kMaxPictureFileBytes, CataloguePictureLimits());
+}
+
+QImage ReportPictures::Scaled(const std::filesystem::path& file, QSize box) {
+  const imaging::TDecodedPicture& decoded = Decode(file);
+  if (decoded.image.isNull() || box.isEmpty()) return {};
+  const auto key = std::make_tuple(imaging::PictureFileKey(file), box.width(), box.height());
+  const auto known = scaled_.find(key);
+  if (known != scaled_.end()) return known->second;
+  return scaled_.emplace(key, ScaleToBox(decoded.image, box)).first->second;
+}
+
+bool ReportPictures::RefusedForTotal(const imaging::TDecodedPicture& picture) const {
+  return total_.RefusedForTotal(picture, CataloguePictureLimits());
+}
+
+bool RefusedForReportTotal(const imaging::TDecodedPicture& picture) {
+  switch (picture.fault) {
+    case imaging::TPictureFault::TooLarge: return picture.bytes <= imaging::kDefaultPictureBytes;
+    case imaging::TPictureFault::TooMuchWork:
+      return !picture.miscounted && picture.work <= imaging::kDefaultPictureWork;
+    default: return false;
+  }
+}
 
 }  // namespace velta::print

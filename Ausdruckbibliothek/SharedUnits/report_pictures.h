@@ -10,8 +10,12 @@
 #include <QImage>
 #include <QSize>
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
+#include <tuple>
 
+#include "imaging/picture_budget.h"
 #include "imaging/picture_decoder.h"
 
 namespace velta::print {
@@ -45,5 +49,45 @@ QImage CropWhiteBorder(const QImage& picture);
 imaging::TDecodedPicture DecodePictureFile(const std::filesystem::path& file);
 // Its picture alone: a null image for none.
 QImage LoadPictureFile(const std::filesystem::path& file);
+
+// The catalogue pictures of one report together (the article and rod
+// pictures, the accessories' pictures): 512 MB decoded and twice the work
+// one picture may take, so that two of the costliest pictures a catalogue
+// may show fit.
+inline constexpr uint64_t kReportPicturesBytes = uint64_t{512} << 20;
+inline constexpr uint64_t kReportPicturesWork = 2 * imaging::kDefaultPictureWork;
+
+// The catalogue pictures of one report: each file decoded once for the
+// report however many places show it and under whatever name (a link of the
+// folder to it, a second hard link: imaging/picture_budget.h), as
+// DecodePictureFile decodes it, within what is left of the report's total;
+// and each scaled once for each box that shows it (ScaleToBox). Whether a
+// picture is shown depends on the report's files and their order alone.
+// Used from one thread at a time; the pictures it keeps go with it.
+class ReportPictures {
+ public:
+  explicit ReportPictures(uint64_t bytes = kReportPicturesBytes, uint64_t work = kReportPicturesWork);
+
+  // The file decoded for the report (its first use decodes it); a file
+  // that cannot be opened or holds no picture is unreadable. The reference
+  // stays valid as long as this.
+  const imaging::TDecodedPicture& Decode(const std::filesystem::path& file);
+  // The file's picture scaled to the box (ScaleToBox), made at its first
+  // use; null when it is not shown or the box is empty.
+  QImage Scaled(const std::filesystem::path& file, QSize box);
+  // Refused for what was left of the report's total rather than for its
+  // own bounds.
+  bool RefusedForTotal(const imaging::TDecodedPicture& picture) const;
+  const imaging::TPictureBudget& Total() const { return total_; }
+
+ private:
+  imaging::TPictureBudget total_;
+  std::map<std::tuple<imaging::TPictureFileKey, int, int>, QImage> scaled_;
+};
+
+// Whether a picture a report left out was refused for what was left of the
+// report's total (ReportPictures) rather than for its own bounds: its count
+// is within what one picture may take.
+bool RefusedForReportTotal(const imaging::TDecodedPicture& picture);
 
 }  // namespace velta::print

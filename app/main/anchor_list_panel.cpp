@@ -26,26 +26,37 @@ int Vergleich(double a, double b) { return a < b ? -1 : (a > b ? 1 : 0); }
 
 }  // namespace
 
+imaging::TDecodedPicture KatalogBildDekodieren(const std::filesystem::path& file) {
+  // Opened in the pictures' folder: a link out of it is not followed.
+  return imaging::DecodePictureFile(file, kMaxBildBytes);
+}
+
 TKatalogBild KatalogBildLesen(const std::u16string& name) {
   if (name.empty()) return {};
   const std::filesystem::path file = design::KatalogBildDatei(name);
   if (file.empty()) return {};
-  // Opened in the pictures' folder: a link out of it is not followed.
-  imaging::TDecodedPicture decoded = imaging::DecodePictureFile(file, kMaxBildBytes);
-  if (decoded.Refused()) return {QImage(), PictureRefusal(Q(name), decoded)};
-  return {std::move(decoded.image), QString()};
+  imaging::TDecodedPicture decoded = KatalogBildDekodieren(file);
+  if (decoded.Refused()) return {QImage(), PictureRefusal(Q(name), decoded), QSize()};
+  const QSize original = decoded.image.size();
+  return {std::move(decoded.image), QString(), original};
 }
 
-QPixmap KatalogBildImKasten(const QImage& image, QSize box) {
+TKatalogBild KatalogBildAus(const std::u16string& name, const TKatalogBildDaten& bild) {
+  if (bild.decoded.Refused()) return {QImage(), PictureRefusal(Q(name), bild.decoded), QSize()};
+  return {bild.image, QString(), bild.original};
+}
+
+QPixmap KatalogBildImKasten(const QImage& image, QSize box, QSize original) {
   if (image.isNull()) return {};
-  const QSize fitted = imaging::FitIntoBox(image.size(), box);
+  // A picture kept reduced is fitted as its stored size is.
+  const QSize fitted = imaging::FitIntoBox(original.isEmpty() ? image.size() : original, box);
   if (fitted.isEmpty()) return {};
   return QPixmap::fromImage(imaging::Resample(image, fitted, imaging::TResampleFilter::Box));
 }
 
 QPixmap KatalogBild(const std::u16string& name, QSize box, QSize* original, QString* refusal) {
   TKatalogBild bild = KatalogBildLesen(name);
-  if (original) *original = bild.image.size();
+  if (original) *original = bild.original;
   if (refusal) *refusal = bild.refusal;
   return KatalogBildImKasten(bild.image, box);
 }
@@ -179,6 +190,13 @@ TFormDuebelAuswahl::TFormDuebelAuswahl(TPageContext ctx, QWidget* parent)
   bemessung_->LadeVSTAuslastung();
   connect(vstDuebelListe, &QTreeWidget::currentItemChanged, this,
           [this](QTreeWidgetItem* current, QTreeWidgetItem*) { FocusChanged(current); });
+  // The picture the box waits for, once read.
+  if (ctx_.bilder) {
+    connect(ctx_.bilder, &TKatalogBilder::Gelesen, this,
+            [this](const std::u16string& name, const TKatalogBildPtr& bild) {
+              if (name == bild_name_ && bild) ZeigeDuebelBild(KatalogBildAus(name, *bild));
+            });
+  }
   LadeSprachStrings();
 }
 
@@ -231,14 +249,26 @@ void TFormDuebelAuswahl::FocusChanged(QTreeWidgetItem* item) {
 }
 
 void TFormDuebelAuswahl::LadeDuebelBild(const std::u16string& name) {
+  bild_name_ = name;
   imgDuebel->clear();
-  QString refusal;
-  const QPixmap pm = KatalogBild(name, QSize(210, 72), nullptr, &refusal);
+  if (name.empty()) return;
+  if (!ctx_.bilder) {
+    ZeigeDuebelBild(KatalogBildLesen(name));
+    return;
+  }
+  // Read beside the window: the box holds the placeholder meanwhile.
+  imgDuebel->setText(BildPlatzhalter());
+  ctx_.bilder->Anfordern(name);
+}
+
+void TFormDuebelAuswahl::ZeigeDuebelBild(const TKatalogBild& bild) {
+  imgDuebel->clear();
+  const QPixmap pm = KatalogBildImKasten(bild.image, QSize(210, 72), bild.original);
   if (!pm.isNull()) {
     imgDuebel->setPixmap(pm);
-  } else if (!refusal.isEmpty()) {
+  } else if (!bild.refusal.isEmpty()) {
     // A picture refused for its cost: its box says which and why.
-    imgDuebel->setText(refusal);
+    imgDuebel->setText(bild.refusal);
   }
 }
 

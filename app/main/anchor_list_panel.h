@@ -2,7 +2,9 @@
 // list of the catalogue anchors (name, material, size), the picture of the
 // chosen anchor and, below a splitter, the utilisation panel, which this
 // panel binds to the backend's result event. Choosing an anchor makes it the
-// backend's current anchor (which recalculates) and redraws both views.
+// backend's current anchor (which recalculates) and redraws both views; its
+// picture is read beside the window (catalogue_pictures.h), a placeholder
+// standing in its box until it arrives.
 #pragma once
 
 #include <QImage>
@@ -10,9 +12,11 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QWidget>
+#include <filesystem>
 #include <functional>
 
 #include "app/main/anchor_filter.h"
+#include "app/main/catalogue_pictures.h"
 #include "app/main/page_helpers.h"
 #include "app/main/sortable_list.h"
 #include "app/main/utilisation_panel.h"
@@ -31,7 +35,12 @@ class TFormDuebelAuswahl : public QWidget {
   void LoadParameters();
   // Selects the first visible row of that anchor; none when there is none.
   void WaehleDuebel(const design::Guid& guid);
+  // Shows the picture of that name in the picture box: at once when the page
+  // has no reader of the catalogue's pictures, else once the reader hands it
+  // over (the placeholder until then).
   void LadeDuebelBild(const std::u16string& name);
+  // The name of the picture the box shows or waits for.
+  const std::u16string& DuebelBildName() const { return bild_name_; }
   void LadeSprachStrings();
   // The list's header and cell texts in the current language.
   void LadeListentexte();
@@ -70,11 +79,13 @@ class TFormDuebelAuswahl : public QWidget {
  private:
   void FocusChanged(QTreeWidgetItem* item);
   void ApplyFilter();
+  void ZeigeDuebelBild(const TKatalogBild& bild);
 
   TPageContext ctx_;
   design::TFormBackendMain& backend_;
   TFormDuebelfilter* filter_ = nullptr;
   TfrmBemessung* bemessung_ = nullptr;
+  std::u16string bild_name_;
 };
 
 // A catalogue picture of the shared "Bilder" folder, decoded by the one
@@ -84,13 +95,16 @@ class TFormDuebelAuswahl : public QWidget {
 // followed only to a file of the folder itself), larger than 64 MB, or
 // cannot be read, and when it passes a bound, whose reason, naming the
 // picture in the interface language, goes to `refusal`.
-struct TKatalogBild {
-  QImage image;
-  QString refusal;  // empty unless refused for its cost
-};
 TKatalogBild KatalogBildLesen(const std::u16string& name);
-// The picture fitted into a box with the box filter; null for none.
-QPixmap KatalogBildImKasten(const QImage& image, QSize box);
+// The file decoded as KatalogBildLesen decodes it (any thread).
+imaging::TDecodedPicture KatalogBildDekodieren(const std::filesystem::path& file);
+// A picture the reader handed over, its refusal named in the interface
+// language (the window's thread).
+TKatalogBild KatalogBildAus(const std::u16string& name, const TKatalogBildDaten& bild);
+// The picture fitted into a box with the box filter, at the size that its
+// stored size `original` (when given; else its own) takes in the box; null
+// for none.
+QPixmap KatalogBildImKasten(const QImage& image, QSize box, QSize original = {});
 // The two together. The stored size of the picture goes to *original when
 // given (0 x 0 without a picture), the refusal to *refusal.
 QPixmap KatalogBild(const std::u16string& name, QSize box, QSize* original = nullptr, QString* refusal = nullptr);

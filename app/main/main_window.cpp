@@ -24,6 +24,7 @@
 #include <cmath>
 #include <functional>
 
+#include "Ausdruckbibliothek/SharedUnits/report_pictures.h"
 #include "app/design_view/grafik_ausdruck.h"
 #include "app/main/anchor_list_panel.h"
 #include "app/main/form_belastungen.h"
@@ -35,6 +36,8 @@
 #include "app/main/results_table.h"
 #include "app/print/form_ausdruck.h"
 #include "app/print/form_ausdruck_menue.h"
+#include "app/print/report_build.h"
+#include "app/print/report_picture_texts.h"
 #include "app/widgets/colors.h"
 #include "app/widgets/dialog_info.h"
 #include "app/widgets/dialog_sprache.h"
@@ -380,10 +383,13 @@ void TFormDuebelbemessung::LoadForms() {
   bl->setContentsMargins(0, 0, 0, 0);
   bl->addWidget(grafik_bottom_);
 
-  TPageContext ctx{*backend_, messages_, [this] {
+  katalog_bilder_ = std::make_unique<TKatalogBilder>();
+  TPageContext ctx{*backend_, messages_,
+                   [this] {
                      grafik_top_->Aktualisieren(false);
                      grafik_bottom_->Aktualisieren(false);
-                   }};
+                   },
+                   katalog_bilder_.get()};
   duebel_auswahl_ = new TFormDuebelAuswahl(ctx, duebel_host_);
   duebel_host_->layout()->addWidget(duebel_auswahl_);
   // Every recalculation reloads the utilisation panel under the list.
@@ -425,6 +431,11 @@ void TFormDuebelbemessung::LoadForms() {
   ausdruck_freigabe_.setSingleShot(true);
   ausdruck_freigabe_.setInterval(kAusdruckFreigabeMs);
   connect(&ausdruck_freigabe_, &QTimer::timeout, this, [this] {
+    // Not while a report is being built with them: after the next while.
+    if (ausdruck_->Building()) {
+      ausdruck_freigabe_.start();
+      return;
+    }
     ausdruck_grafiken_->Freigeben();
     ausdruck_->BibliothekFreigeben();
     // What the context, its buffers, the library and the reports' builds
@@ -432,39 +443,60 @@ void TFormDuebelbemessung::LoadForms() {
     // too): it goes back to the system.
     platform::ReturnFreeMemory();
   });
-  ausdruck_->SetReportContent([this](print::TPrintDLL& dll) {
-    const design::DesignSnapshot werte = backend_->Snapshot();
-    if (!ausdruck_zeichnungen_.Holds(werte, platform::UniFormat())) {
+  // The report is filled on the build's thread (report_build.h) from a
+  // snapshot taken here; its drawings are made on the window's thread.
+  ausdruck_->SetReportSource([this](print::TPrintDLL& dll, TReportBuild& build) -> TFormAusdruck::ReportContent {
+    auto werte = std::make_shared<const design::DesignSnapshot>(backend_->Snapshot());
+    if (!ausdruck_zeichnungen_.Holds(*werte, platform::UniFormat())) {
       ausdruck_grafiken_->Vorbereiten(print::LargestDrawingSize(dll));
     }
     ausdruck_freigabe_.start();
     // The pictures' numbers in the user's format, on whichever thread they
     // are drawn.
     const platform::UniFormatSettings format = platform::UniFormat();
-    const print::DrawingRenderer zeichnungen = [this, &werte, &format](int ansicht, int modus,
-                                                                       QSize size) -> print::ReportDrawing {
-      try {
-        bool nicht_massstaeblich = false;
-        QImage bild =
-            ausdruck_grafiken_->Bild(werte, static_cast<TGrafikAnsicht>(ansicht), static_cast<TGrafikModus>(modus),
-                                     size, std::nullopt, format, &nicht_massstaeblich);
-        return {std::move(bild), nicht_massstaeblich};
-      } catch (const std::exception& e) {
-        qWarning("report drawing: %s", e.what());
-        return {};
-      }
+    // The places of catalogue pictures: the article picture on the title
+    // page and in the anchor section, and one for each accessory.
+    const int places = 2 + static_cast<int>(werte->ProduktZubehoer().size());
+    return [this, werte, format, places, &build](print::TPrintDLL& dll) {
+      const print::DrawingRenderer zeichnungen = [this, &werte, &format, &build](int ansicht, int modus,
+                                                                                 QSize size) -> print::ReportDrawing {
+        print::ReportDrawing out;
+        build.OnWindowThread([&] {
+          try {
+            bool nicht_massstaeblich = false;
+            QImage bild =
+                ausdruck_grafiken_->Bild(*werte, static_cast<TGrafikAnsicht>(ansicht), static_cast<TGrafikModus>(modus),
+                                         size, std::nullopt, format, &nicht_massstaeblich);
+            out = {std::move(bild), nicht_massstaeblich};
+          } catch (const std::exception& e) {
+            qWarning("report drawing: %s", e.what());
+          }
+        });
+        return out;
+      };
+      // The report's catalogue pictures: each file decoded once for the
+      // report, all within one total.
+      print::ReportPictures bilder;
+      int done = 0;
+      print::ReportContext ctx;
+      ctx.format = format;
+      ctx.drawings = &ausdruck_zeichnungen_;
+      ctx.pictures = &bilder;
+      ctx.log = [](const std::u16string& line) {
+        qWarning("%s", QString::fromStdU16String(line).toUtf8().constData());
+      };
+      ctx.beforePicture = [&] {
+        build.Checkpoint();
+        build.Progress(done++, places);
+      };
+      // A catalogue picture left out for its cost is named to the user, with
+      // the reason, once the report is shown.
+      ctx.refusedPicture = [this, &build](const std::u16string& name, const imaging::TDecodedPicture& picture) {
+        build.OnWindowThread([&] { ausdruck_->Note(ReportPictureRefusal(Q(name), picture)); });
+      };
+      print::FillMaster(dll, *werte, zeichnungen, ctx);
+      print::FillCommon(dll, *werte, zeichnungen, ctx);
     };
-    print::ReportContext ctx;
-    ctx.format = format;
-    ctx.drawings = &ausdruck_zeichnungen_;
-    ctx.log = [](const std::u16string& line) { qWarning("%s", QString::fromStdU16String(line).toUtf8().constData()); };
-    // A catalogue picture left out for its cost is named to the user, with
-    // the reason, once the report is shown.
-    ctx.refusedPicture = [this](const std::u16string& name, const imaging::TDecodedPicture& picture) {
-      ausdruck_->Note(PictureRefusal(Q(name), picture));
-    };
-    print::FillMaster(dll, werte, zeichnungen, ctx);
-    print::FillCommon(dll, werte, zeichnungen, ctx);
   });
   ausdruck_menue_ = new TFormAusdruckMenue(ausdruck_, nullptr);
   page("pgAusdruck")->setWidget(ausdruck_menue_);

@@ -23,6 +23,7 @@
 #include "Ausdruckbibliothek/SharedUnits/report_content.h"
 #include "app/design_view/form_grafik.h"
 #include "app/main/backend_bridge.h"
+#include "app/main/catalogue_pictures.h"
 #include "app/widgets/dialog_sprache.h"
 #include "app/widgets/message_service.h"
 #include "design/model/backend.h"
@@ -118,6 +119,7 @@ class TFormDuebelbemessung : public QMainWindow {
   // The report's drawings (their off-screen context), and the timer that
   // releases it when no report has been built for a while.
   TAusdruckGrafiken& AusdruckGrafiken() const { return *ausdruck_grafiken_; }
+  TKatalogBilder& KatalogBilder() const { return *katalog_bilder_; }
   QTimer& AusdruckFreigabe() { return ausdruck_freigabe_; }
   TFormGrafik* GrafikTop() const { return grafik_top_; }
   TFormGrafik* GrafikBottom() const { return grafik_bottom_; }
@@ -192,6 +194,9 @@ class TFormDuebelbemessung : public QMainWindow {
 
   TMessageService& messages_;
   std::unique_ptr<design::TFormBackendMain> backend_;
+  // Reads the catalogue's pictures for the anchor list and the product
+  // choice beside the window, as long as the catalogue stands.
+  std::unique_ptr<TKatalogBilder> katalog_bilder_;
   // Renders the report's drawings, all through one off-screen context kept
   // with the window.
   std::unique_ptr<TAusdruckGrafiken> ausdruck_grafiken_;

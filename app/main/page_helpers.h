@@ -18,11 +18,17 @@
 
 namespace velta::app {
 
+class TKatalogBilder;
+
 struct TPageContext {
   design::TFormBackendMain& backend;
   TMessageService& messages;
   // Both design views rebuild their drawing (without zoom).
   std::function<void()> redraw;
+  // The reader of the catalogue's pictures that the anchor list and the
+  // product choice share (catalogue_pictures.h); without it they decode
+  // their pictures themselves.
+  TKatalogBilder* bilder = nullptr;
 };
 
 // A label whose click toggles its check box, which then acts as if clicked.

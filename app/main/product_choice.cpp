@@ -253,6 +253,7 @@ TFormProduktAuswahl::TFormProduktAuswahl(TPageContext ctx, QWidget* parent)
   });
   bemessung_->LadeVSTAuslastung();
   LadeSprachStrings();
+  if (ctx_.bilder) connect(ctx_.bilder, &TKatalogBilder::Gelesen, this, &TFormProduktAuswahl::BildGelesen);
 }
 
 design::TProduktLesen TFormProduktAuswahl::ProduktOf(const QTreeWidgetItem* item) const {
@@ -410,9 +411,37 @@ void TFormProduktAuswahl::ZeigeBilder() {
     }
   }
   const std::u16string article_name = p ? p.Bilddateiname() : std::u16string();
-  // Each picture decoded once, then fitted.
-  const TKatalogBild article = KatalogBildLesen(article_name);
-  const TKatalogBild rod = KatalogBildLesen(rod_name);
+  article_name_ = article_name;
+  rod_name_ = rod_name;
+  article_bild_.reset();
+  rod_bild_.reset();
+  if (!ctx_.bilder || (article_name.empty() && rod_name.empty())) {
+    // Each picture decoded once, then fitted.
+    Anordnen(KatalogBildLesen(article_name), KatalogBildLesen(rod_name), !rod_name.empty());
+    return;
+  }
+  // Read beside the window; the area holds the placeholder meanwhile.
+  imgProdukt1->setText(BildPlatzhalter());
+  for (const std::u16string* name : {&article_name_, &rod_name_}) {
+    if (!name->empty()) ctx_.bilder->Anfordern(*name);
+  }
+}
+
+void TFormProduktAuswahl::BildGelesen(const std::u16string& name, const TKatalogBildPtr& bild) {
+  if (!bild || (article_name_.empty() && rod_name_.empty())) return;
+  if (name == article_name_ && !article_name_.empty()) article_bild_ = bild;
+  if (name == rod_name_ && !rod_name_.empty()) rod_bild_ = bild;
+  const bool article_da = article_name_.empty() || article_bild_;
+  const bool rod_da = rod_name_.empty() || rod_bild_;
+  if (!article_da || !rod_da) return;
+  const TKatalogBild article = article_bild_ ? KatalogBildAus(article_name_, *article_bild_) : TKatalogBild();
+  const TKatalogBild rod = rod_bild_ ? KatalogBildAus(rod_name_, *rod_bild_) : TKatalogBild();
+  Anordnen(article, rod, !rod_name_.empty());
+}
+
+void TFormProduktAuswahl::Anordnen(const TKatalogBild& article, const TKatalogBild& rod, bool rod_named) {
+  imgProdukt1->clear();
+  imgProdukt2->clear();
   // A picture refused for its cost: its message takes the height it needs
   // at the box's width (both refused: half each), the other picture the
   // rest.
@@ -423,7 +452,7 @@ void TFormProduktAuswahl::ZeigeBilder() {
   };
   const int article_text = needed(imgProdukt1, article), rod_text = needed(imgProdukt2, rod);
   int rod_h = 0;
-  if (rod_name.empty()) {
+  if (!rod_named) {
     rod_h = 0;
   } else if (article_text > 0 && rod_text > 0) {
     rod_h = kBildHoehe / 2;
@@ -432,14 +461,14 @@ void TFormProduktAuswahl::ZeigeBilder() {
   } else if (rod_text > 0) {
     rod_h = rod_text;
   } else {
-    rod_h = RodPictureHeight(kBildHoehe, article.image.size(), rod.image.size());
+    rod_h = RodPictureHeight(kBildHoehe, article.original, rod.original);
   }
   const int article_h = kBildHoehe - rod_h;
   imgProdukt1->setFixedHeight(article_h);
   imgProdukt2->setFixedHeight(rod_h);
   const auto show = [](QLabel* label, const TKatalogBild& bild, int height) {
     if (height <= 0) return;
-    const QPixmap pm = KatalogBildImKasten(bild.image, QSize(kBildBreite, height));
+    const QPixmap pm = KatalogBildImKasten(bild.image, QSize(kBildBreite, height), bild.original);
     if (!pm.isNull()) {
       label->setPixmap(pm);
     } else if (!bild.refusal.isEmpty()) {

@@ -3,7 +3,9 @@
 // pictures of the chosen ones; the anchor's documents; and an own copy of
 // the utilisation panel. Choosing an article or a rod makes it the backend's
 // current one (which recalculates) and, once that event has finished, asks
-// for the matching results row to be refreshed (AuswahlGeaendert).
+// for the matching results row to be refreshed (AuswahlGeaendert). The
+// article and rod pictures are read beside the window (catalogue_pictures.h):
+// the picture area holds a placeholder until both have arrived.
 #pragma once
 
 #include <QLabel>
@@ -13,6 +15,7 @@
 #include <functional>
 #include <vector>
 
+#include "app/main/catalogue_pictures.h"
 #include "app/main/page_helpers.h"
 #include "app/main/sortable_list.h"
 #include "app/main/utilisation_panel.h"
@@ -89,6 +92,10 @@ class TFormProduktAuswahl : public QWidget {
   void ZeigeWerte();
   void BaueDokumente();
   void ZeigeBilder();
+  // Lays out and shows the two pictures (an empty name: none).
+  void Anordnen(const TKatalogBild& article, const TKatalogBild& rod, bool rod_named);
+  // A picture the reader handed over: shown once both are there.
+  void BildGelesen(const std::u16string& name, const TKatalogBildPtr& bild);
   void Gewaehlt(const std::function<void()>& waehle);
   void Melde();
   void LadeBemessung();
@@ -100,6 +107,9 @@ class TFormProduktAuswahl : public QWidget {
   std::vector<design::TProduktLesen> produkte_;
   std::vector<design::TZubehoerteilLesen> stangen_;
   std::function<bool(const QString&)> open_document_;
+  // The pictures the area waits for, and those handed over for it so far.
+  std::u16string article_name_, rod_name_;
+  TKatalogBildPtr article_bild_, rod_bild_;
 };
 
 }  // namespace velta::app

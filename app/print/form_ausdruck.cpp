@@ -19,9 +19,10 @@
 #include "app/print/print_job.h"
 #include "app/print/print_status_window.h"
 #include "app/print/print_text_ids.h"
+#include "app/print/report_build.h"
+#include "app/print/report_build_window.h"
 #include "app/print/report_pdf.h"
 #include "app/widgets/message_service.h"
-#include "app/widgets/progress_window.h"
 #include "app/widgets/ui_texts.h"
 #include "design/model/catalogue.h"
 #include "design/model/design_snapshot.h"
@@ -96,31 +97,74 @@ void TFormAusdruck::Note(const QString& text) {
 }
 
 bool TFormAusdruck::Aktualisieren() {
+  // The build's events are handled while it runs: a rebuild asked for from
+  // one of them waits for the next opening.
+  if (building_) return false;
+  building_ = true;
   if (menue_) menue_->IsBusy(true);
   bool ok = false;
+  bool cancelled = false;
   QString error;
   notes_.clear();
-  {
-    TFormFortschritt progress(Txt(ptxt::kPreparingPreview), window());
-    if (isVisible()) progress.show();
-    FStream.clear();
+  FStream.clear();
+  std::vector<uint8_t> bytes;
+  std::shared_ptr<const report::Archive> archive;
+  std::shared_ptr<const report::PagePictures> pictures;
+  if (LibraryReady()) {
+    print::TPrintDLL& dll = *FPrintDLL;
+    auto& options = dll.Options();
+    options.SetAddUnternehmensprofil(print::GetReportAddUnternehmensprofil());
+    options.SetAddKatalogseiten(print::GetReportAddKatalogseiten());
+    options.SetAddZulassung(print::GetReportAddZulassung());
+    options.SetAddZertifikat(print::GetReportAddZertifikat());
+    options.SetAddSicherheitsdaten(print::GetReportAddSicherheitsdaten());
+    TReportBuild build;
+    TFormBerichtStatus status(window());
+    connect(&build, &TReportBuild::ProgressChanged, &status, &TFormBerichtStatus::SetProgress);
+    connect(&status, &TFormBerichtStatus::CancelRequested, &build, &TReportBuild::Cancel);
+    build_status_ = &status;
+    if (isVisible()) status.show();
+    if (buildStarted) buildStarted(status);
     try {
-      ok = CreateReport(FStream);
-      if (ok) {
-        auto archive = std::make_shared<const report::Archive>(report::ReadArchive(FStream));
-        if (archive->pages.empty()) {
-          ok = false;
-        } else {
-          ShowArchive(std::move(archive));
-        }
-      }
+      // What the report shows, taken now on the window's thread.
+      const ReportContent content = source_ ? source_(dll, build) : content_;
+      build.Run([&](TReportBuild& b) {
+        if (content) content(dll);
+        // The report library lays out the pages; the first result other
+        // than 0 ends the build.
+        b.Checkpoint();
+        b.Progress(0, 0);
+        if (dll.SetOptions() != 0 || dll.AssignStaticValues() != 0 || dll.CreatePipelines() != 0) return;
+        b.Checkpoint();
+        if (dll.GetReport(bytes) != 0) return;
+        b.Checkpoint();
+        auto pages = std::make_shared<const report::Archive>(report::ReadArchive(bytes));
+        if (pages->pages.empty()) return;
+        // Its pictures, decoded once for the preview, the print runs and the
+        // PDF exports within the total of the pages' pictures.
+        pictures = std::make_shared<const report::PagePictures>(*pages);
+        archive = std::move(pages);
+        ok = true;
+      });
+      cancelled = build.Cancelled();
+      error = build.Error();
     } catch (const std::exception& e) {
-      ok = false;
       error = QString::fromUtf8(e.what());
     }
+    build_status_ = nullptr;
+    status.BuildOver();
+    ok = ok && !cancelled;
   }
-  // A failed build must not leave an earlier design's report to print.
-  if (!ok) ClearReport();
+  if (ok) {
+    FStream = std::move(bytes);
+    ShowArchive(std::move(archive), std::move(pictures));
+  } else {
+    // A failed build must not leave an earlier design's report to print,
+    // nor what it filled into the library's containers for the next one.
+    ClearReport();
+    BibliothekFreigeben();
+  }
+  building_ = false;
   if (menue_) {
     menue_->IsBusy(false);
     menue_->InitEdits();
@@ -133,24 +177,10 @@ bool TFormAusdruck::Aktualisieren() {
   return ok;
 }
 
-bool TFormAusdruck::CreateReport(std::vector<uint8_t>& bytes) {
-  if (!LibraryReady()) return false;
-  auto& options = FPrintDLL->Options();
-  options.SetAddUnternehmensprofil(print::GetReportAddUnternehmensprofil());
-  options.SetAddKatalogseiten(print::GetReportAddKatalogseiten());
-  options.SetAddZulassung(print::GetReportAddZulassung());
-  options.SetAddZertifikat(print::GetReportAddZertifikat());
-  options.SetAddSicherheitsdaten(print::GetReportAddSicherheitsdaten());
-  if (content_) content_(*FPrintDLL);
-  if (FPrintDLL->SetOptions() != 0) return false;
-  if (FPrintDLL->AssignStaticValues() != 0) return false;
-  if (FPrintDLL->CreatePipelines() != 0) return false;
-  return FPrintDLL->GetReport(bytes) == 0;
-}
-
-void TFormAusdruck::ShowArchive(std::shared_ptr<const report::Archive> archive) {
+void TFormAusdruck::ShowArchive(std::shared_ptr<const report::Archive> archive,
+                                std::shared_ptr<const report::PagePictures> pictures) {
   archive_ = std::move(archive);
-  pictures_ = std::make_shared<const report::PagePictures>(*archive_);
+  pictures_ = std::move(pictures);
   // The report's own pictures left out for their cost are named once it is
   // built (the report keeps their places empty).
   if (!pictures_->refused().empty()) {

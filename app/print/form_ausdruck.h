@@ -4,9 +4,13 @@
 // the PDF by e-mail.
 //
 // The page owns the client of the report library and the archive of the last
-// successful build. A build that fails clears the preview and leaves print,
-// PDF and e-mail disabled until a build succeeds, so nothing of an earlier
-// design can be output.
+// successful build. The report is built beside the window (report_build.h):
+// its content, its pages and their pictures on a thread of the build's own,
+// while the window keeps answering behind the build's modal window, which
+// shows its progress and can cancel it. A build that fails or is cancelled
+// clears the preview and leaves print, PDF and e-mail disabled until a build
+// succeeds, so nothing of an earlier design can be output; the report
+// library's client goes with what such a build left in its containers.
 #pragma once
 
 #include <QFont>
@@ -38,16 +42,23 @@ namespace velta::app {
 
 class TMessageService;
 class TFormAusdruckMenue;
+class TFormBerichtStatus;
 class TFormDruckStatus;
 class TPrintJob;
+class TReportBuild;
 
 class TFormAusdruck : public QWidget {
   Q_OBJECT
 
  public:
   // Fills the option-less containers of one report (static values of
-  // "Master", sections of "Common").
+  // "Master", sections of "Common"); runs on the build's thread.
   using ReportContent = std::function<void(print::TPrintDLL&)>;
+  // Called on the window's thread when a report is asked for: takes what the
+  // report shows now (a snapshot of the design) and returns the content,
+  // which then runs on the build's thread; `build` carries its calls back to
+  // the window's thread, its steps and its Cancel.
+  using ReportSource = std::function<ReportContent(print::TPrintDLL&, TReportBuild& build)>;
   // The printers the print dialog offers.
   using PrinterSource = std::function<std::vector<TPrinterEntry>()>;
 
@@ -59,7 +70,15 @@ class TFormAusdruck : public QWidget {
   ~TFormAusdruck() override;
 
   void SetMenue(TFormAusdruckMenue* menue) { menue_ = menue; }
-  void SetReportContent(ReportContent content) { content_ = std::move(content); }
+  // The content or the source of the next reports (the last one set counts).
+  void SetReportContent(ReportContent content) {
+    content_ = std::move(content);
+    source_ = nullptr;
+  }
+  void SetReportSource(ReportSource source) {
+    source_ = std::move(source);
+    content_ = nullptr;
+  }
   // A note for the user on the report being built (a picture left out of it
   // for its cost), told once the build is over, each text once.
   void Note(const QString& text);
@@ -68,8 +87,17 @@ class TFormAusdruck : public QWidget {
   bool LibraryReady() const;
   // The client of the report library; null while it is not ready.
   print::TPrintDLL* PrintDLL() const { return LibraryReady() ? FPrintDLL.get() : nullptr; }
-  // Rebuilds and shows the report; false when the build failed.
+  // Rebuilds and shows the report, handling the window's events while it is
+  // built; false when the build failed or was cancelled (or a build is under
+  // way already).
   bool Aktualisieren();
+  // A report is being built.
+  bool Building() const { return building_; }
+  // The window of the build under way; null when none is.
+  TFormBerichtStatus* BuildStatus() const { return build_status_; }
+  // Called on the window's thread as each build starts, with its window (for
+  // tests that look at a build under way).
+  std::function<void(TFormBerichtStatus&)> buildStarted;
   // The page was left: the report, its archive and the preview's pages go
   // (opening the page builds the report anew). A print run under way keeps
   // the pages it prints.
@@ -147,8 +175,8 @@ class TFormAusdruck : public QWidget {
   void PrintFinished(bool printed);
 
  private:
-  bool CreateReport(std::vector<uint8_t>& bytes);
-  void ShowArchive(std::shared_ptr<const report::Archive> archive);
+  void ShowArchive(std::shared_ptr<const report::Archive> archive,
+                   std::shared_ptr<const report::PagePictures> pictures);
   void ClearReport();
   // Writes the given pages as PDF with the documents the switches append.
   void ExportPDF(const report::Archive& pages, const std::filesystem::path& file);
@@ -169,6 +197,9 @@ class TFormAusdruck : public QWidget {
   std::shared_ptr<const report::PagePictures> pictures_;
   std::vector<uint8_t> FStream;
   ReportContent content_;
+  ReportSource source_;
+  bool building_ = false;
+  TFormBerichtStatus* build_status_ = nullptr;
   QStringList notes_;
   PrinterSource printers_;
   TFormAusdruckMenue* menue_ = nullptr;

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
+#include <QTimer>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +19,8 @@
 #include "platform/testing/temp_dir.h"
 #include "report/page_pictures.h"
 #include "report/report_layout.h"
+#include "tests/integration/app/event_gaps.h"
+#include "tests/integration/app/slow_pictures.h"
 
 namespace velta::report {
 namespace template_loader_test {
@@ -231,6 +238,43 @@ TEST_F(TemplateLoader, ATemplatesPicturesShareOneTotal) {
   const ReportTemplate t = Load(WithPictures(same));
   ASSERT_EQ(t.title->components.size(), 20u);
   EXPECT_EQ(t.title->components[0].picture, t.title->components[19].picture);
+}
+
+// A template of 100 image components naming one GIF of 20 kB that keeps
+// Qt's reader busy for a quarter of a second: by its name, by a second hard
+// link and by 98 links of the folder to it, some of them named twice. Were
+// each name decoded, the template would take half a minute (and pass the
+// total its pictures may take together); the file is decoded once, every
+// component shows that one picture, and loading the template between the
+// events of the thread keeps it from answering them for less than half a
+// second of its processor time.
+TEST_F(TemplateLoader, AHundredComponentsNamingOneFileDecodeItOnce) {
+  const QByteArray gif = app::testing::SlowGif(2000, 2000, 20'000);
+  ASSERT_LT(gif.size(), 21'000);
+  std::ofstream(dir_ / "slow.gif", std::ios::binary).write(gif.constData(), gif.size());
+  std::filesystem::create_hard_link(dir_ / "slow.gif", dir_ / "hard.gif");
+  std::vector<std::string> names{"slow.gif", "hard.gif"};
+  for (int k = 0; names.size() < 100; ++k) {
+    const std::string link = "link" + std::to_string(k) + ".gif";
+    std::filesystem::create_symlink(k % 2 ? "slow.gif" : "hard.gif", dir_ / link);
+    names.push_back(link);
+    if (k % 10 == 0) names.push_back(link);
+  }
+  ASSERT_EQ(names.size(), 100u);
+  std::optional<ReportTemplate> t;
+  app::testing::EventGaps gaps;
+  QTimer::singleShot(0, [&] { t = Load(WithPictures(names)); });
+  while (!t) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  gaps.Stop();
+  ASSERT_EQ(t->title->components.size(), 100u);
+  const PicturePtr& first = t->title->components[0].picture;
+  ASSERT_TRUE(first && first->image);
+  EXPECT_EQ(first->image->size(), QSize(2000, 2000));
+  for (const Component& c : t->title->components) EXPECT_EQ(c.picture, first);
+  std::printf("100 components of one GIF: longest stretch %.0f ms of processor time (%.0f ms wall)\n",
+              std::chrono::duration<double, std::milli>(gaps.LongestCpu()).count(),
+              std::chrono::duration<double, std::milli>(gaps.LongestWall()).count());
+  EXPECT_LT(gaps.LongestCpu(), std::chrono::milliseconds(500));
 }
 
 // A template's picture is decoded once, when the template is read: the

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "imaging/picture_decoder.h"
 #include "imaging/resampler.h"
 #include "platform/testing/temp_dir.h"
 
@@ -166,6 +167,50 @@ TEST(ReportPictures, ALinkOutOfThePictureFolderGivesNoPicture) {
   EXPECT_TRUE(LoadPictureFile(folder / "abs.png").isNull());
   EXPECT_EQ(LoadPictureFile(folder / "alias.png").size(), QSize(3, 2));
   EXPECT_EQ(LoadPictureFile(folder / "anker.png").size(), QSize(3, 2));
+}
+
+// The catalogue pictures of one report: a file shown in many places (here
+// 19 accessories, by its name, a link of the folder to it and a second hard
+// link) is decoded once and scaled once for each box; its work is taken once
+// from the report's total. A second file whose work passes what is left of
+// the total is refused for the total (by its count, before a pixel is
+// decoded), and named so; a third within what is left is shown.
+TEST(ReportPictures, AReportDecodesEachFileOnceWithinItsTotal) {
+  const velta::testing::TempDir folder;
+  const QImage blue = Filled(300, 200, Qt::blue);
+  ASSERT_TRUE(blue.save(QString::fromStdString((folder / "shared.png").string())));
+  ASSERT_TRUE(Filled(40, 30, Qt::red).save(QString::fromStdString((folder / "small.png").string())));
+  ASSERT_TRUE(Filled(500, 500, Qt::green).save(QString::fromStdString((folder / "large.png").string())));
+  std::filesystem::create_symlink("shared.png", folder / "link.png");
+  std::filesystem::create_hard_link(folder / "shared.png", folder / "hard.png");
+  const uint64_t shared = imaging::DecodePictureFile(folder / "shared.png", 1 << 20).work;
+  const uint64_t small = imaging::DecodePictureFile(folder / "small.png", 1 << 20).work;
+  const uint64_t large = imaging::DecodePictureFile(folder / "large.png", 1 << 20).work;
+  ASSERT_GT(large, small);
+  // Room for the shared picture and the small one, not the large one.
+  const uint64_t total = shared + small + large / 2;
+  ReportPictures pictures(kReportPicturesBytes, total);
+  const char* names[] = {"shared.png", "link.png", "hard.png"};
+  const QSize box(120, 100);
+  QImage first;
+  for (int k = 0; k < 19; ++k) {
+    const std::filesystem::path file = folder / names[k % 3];
+    ASSERT_TRUE(pictures.Decode(file).Decoded()) << k;
+    const QImage scaled = pictures.Scaled(file, box);
+    ASSERT_EQ(scaled.size(), SizeForBox(blue.size(), box));
+    if (k == 0) first = scaled;
+    EXPECT_EQ(scaled.cacheKey(), first.cacheKey()) << "scaled again for " << names[k % 3];
+  }
+  EXPECT_EQ(pictures.Total().FilesDecoded(), 1);
+  EXPECT_EQ(pictures.Total().WorkLeft(), total - shared);
+  const imaging::TDecodedPicture& refused = pictures.Decode(folder / "large.png");
+  EXPECT_EQ(refused.fault, imaging::TPictureFault::TooMuchWork);
+  EXPECT_EQ(refused.work, large);
+  EXPECT_TRUE(pictures.RefusedForTotal(refused));
+  EXPECT_TRUE(RefusedForReportTotal(refused));
+  EXPECT_TRUE(pictures.Scaled(folder / "large.png", box).isNull());
+  EXPECT_TRUE(pictures.Decode(folder / "small.png").Decoded());
+  EXPECT_EQ(pictures.Total().FilesDecoded(), 3);
 }
 
 }  // namespace

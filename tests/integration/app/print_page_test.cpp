@@ -27,9 +27,11 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "Ausdruckbibliothek/SharedUnits/print_dll_controller.h"
 #include "Ausdruckbibliothek/SharedUnits/report_content.h"
+#include "Ausdruckbibliothek/SharedUnits/report_pictures.h"
 #include "Ausdruckbibliothek/SharedUnits/report_switches.h"
 #include "Ausdruckbibliothek/SharedUnits/tools/sample_report_data.h"
 #include "app/design_view/grafik_ausdruck.h"
@@ -46,6 +48,9 @@
 #include "app/print/print_job.h"
 #include "app/print/print_status_window.h"
 #include "app/print/print_text_ids.h"
+#include "app/print/report_build.h"
+#include "app/print/report_build_window.h"
+#include "app/print/report_picture_texts.h"
 #include "app/widgets/dialog_info.h"
 #include "app/widgets/ui_texts.h"
 #include "app_fixture.h"
@@ -362,6 +367,126 @@ TEST_F(PrintPage, AFailedBuildClearsThePreviewAndDisablesOutputUntilABuildSuccee
   EXPECT_TRUE(page.Aktualisieren());
   EXPECT_TRUE(Menue().btnPrint->isEnabled());
   EXPECT_EQ(page.Currentpage(), 1);
+}
+
+// A build that fails part way through its content (here after the whole
+// sample content) leaves nothing of it to the next build: the report built
+// after it is the report built without it. (The client of the report library
+// kept what the failed build had filled into its containers, and the next
+// report carried it twice.)
+TEST_F(PrintPage, AFailedBuildLeavesNothingOfItsContentToTheNext) {
+  TFormAusdruck& page = OpenPrintPage(4);
+  const std::vector<std::u16string> alone = ReportTexts(page);
+  const int pages = page.PageCount();
+  ASSERT_GT(pages, 0);
+  page.SetReportContent([](print::TPrintDLL& dll) {
+    print::sample::FillSampleReport(dll, 4);
+    throw std::runtime_error("the content stopped part way");
+  });
+  EXPECT_FALSE(page.Aktualisieren());
+  EXPECT_FALSE(page.HasReport());
+  ASSERT_EQ(messages_.errors.size(), 1);
+  EXPECT_EQ(messages_.errors[0], QStringLiteral("the content stopped part way"));
+  page.SetReportContent([](print::TPrintDLL& dll) { print::sample::FillSampleReport(dll, 4); });
+  ASSERT_TRUE(page.Aktualisieren());
+  EXPECT_EQ(page.PageCount(), pages);
+  EXPECT_EQ(ReportTexts(page), alone);
+}
+
+// The report is built beside the window, behind the build's modal window
+// with its bar and Cancel: the window's thread handles its events meanwhile
+// (a call the build asks of it is made between them). Cancel stops the
+// build at its next step: no report is shown, nothing is said, print, PDF
+// and e-mail stay off, and the next build is the report as before.
+TEST_F(PrintPage, ABuildRunsBesideTheWindowAndCanBeCancelled) {
+  TFormAusdruck& page = OpenPrintPage(4);
+  const std::vector<std::u16string> before = ReportTexts(page);
+  messages_ = {};
+  bool window_shown = false, modal = false, thread_was_window = true, asked = false;
+  const Qt::HANDLE window_thread = QThread::currentThreadId();
+  page.buildStarted = [&](TFormBerichtStatus& status) {
+    window_shown = status.isVisible();
+    modal = status.isModal();
+    EXPECT_EQ(status.lblStatus->text(), Txt(ptxt::kPreparingPreview));
+    EXPECT_EQ(status.btnCancel->text(), Txt(ptxt::kCancel));
+  };
+  page.SetReportSource([&](print::TPrintDLL&, TReportBuild& build) -> TFormAusdruck::ReportContent {
+    return [&](print::TPrintDLL& dll) {
+      print::sample::FillSampleReport(dll, 4);
+      thread_was_window = QThread::currentThreadId() == window_thread;
+      build.OnWindowThread([&] {
+        asked = QThread::currentThreadId() == window_thread;
+        // Cancel as the user does while the build works.
+        ASSERT_NE(page.BuildStatus(), nullptr);
+        page.BuildStatus()->btnCancel->click();
+        EXPECT_FALSE(page.BuildStatus()->btnCancel->isEnabled());
+      });
+      // Works on until the build is cancelled.
+      for (;;) {
+        build.Checkpoint();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    };
+  });
+  EXPECT_FALSE(page.Aktualisieren());
+  EXPECT_TRUE(window_shown);
+  EXPECT_TRUE(modal);
+  EXPECT_FALSE(thread_was_window) << "the content was filled on the window's thread";
+  EXPECT_TRUE(asked) << "the call asked of the window's thread ran elsewhere";
+  EXPECT_EQ(page.BuildStatus(), nullptr);
+  EXPECT_FALSE(page.Building());
+  EXPECT_FALSE(page.HasReport());
+  for (auto* b : {Menue().btnPrint, Menue().btnSaveAsPDF, Menue().btnEMail}) EXPECT_FALSE(b->isEnabled());
+  EXPECT_TRUE(messages_.errors.isEmpty()) << messages_.errors.join(QLatin1Char('\n')).toStdString();
+  EXPECT_TRUE(messages_.notices.isEmpty()) << messages_.notices.join(QLatin1Char('\n')).toStdString();
+  page.buildStarted = nullptr;
+  page.SetReportContent([](print::TPrintDLL& dll) { print::sample::FillSampleReport(dll, 4); });
+  ASSERT_TRUE(page.Aktualisieren());
+  EXPECT_EQ(ReportTexts(page), before);
+}
+
+// A catalogue picture left out of the report for what was left of the total
+// that the report's catalogue pictures may take together names that total,
+// in the interface language; one past its own bounds is named as the
+// picture boxes name it.
+TEST(ReportPictureTexts, ARefusalForTheReportsTotalNamesTheTotal) {
+  testing::EnsureApplication();
+  design::testing::TestInstallation inst;
+  testing::InstallSample(inst);
+  design::TSprachBibliothek sprache;
+  design::SetSprachBibliothek(&sprache);
+  imaging::TDecodedPicture work;
+  work.fault = imaging::TPictureFault::TooMuchWork;
+  work.work = 2'330'000'000;
+  work.limits.maxWork = 340'000'000;
+  imaging::TDecodedPicture room;
+  room.fault = imaging::TPictureFault::TooLarge;
+  room.size = QSize(7000, 5000);
+  room.bytes = uint64_t{7000} * 5000 * 4;
+  room.limits.maxBytes = uint64_t{100} << 20;
+  imaging::TDecodedPicture own = work;
+  own.work = 2'600'000'000;
+  own.limits.maxWork = imaging::kDefaultPictureWork;
+  ASSERT_TRUE(print::RefusedForReportTotal(work));
+  ASSERT_TRUE(print::RefusedForReportTotal(room));
+  ASSERT_FALSE(print::RefusedForReportTotal(own));
+  sprache.SetSprache(1);
+  SetRegion(u'.', u"dd/MM/yyyy");
+  EXPECT_EQ(ReportPictureRefusal(QStringLiteral("Brush.jpg"), work),
+            QStringLiteral("The picture \"Brush.jpg\" is not shown: decoding it would take 2,330 million units of "
+                           "work, more than the 340 million left of the 5,000 million for the report's pictures."));
+  EXPECT_EQ(ReportPictureRefusal(QStringLiteral("Brush.jpg"), room),
+            QStringLiteral("The picture \"Brush.jpg\" is not shown: its 7,000 × 5,000 pixels would take more than "
+                           "the 100 MB left of the 512 MB for the report's pictures."));
+  EXPECT_EQ(ReportPictureRefusal(QStringLiteral("Brush.jpg"), own), PictureRefusal(QStringLiteral("Brush.jpg"), own));
+  sprache.SetSprache(0);
+  SetRegion(u',', u"dd.MM.yyyy");
+  EXPECT_EQ(ReportPictureRefusal(QStringLiteral("Bürste.jpg"), work),
+            QStringLiteral("Das Bild „Bürste.jpg“ wird nicht angezeigt: sein Dekodieren bräuchte 2.330 Millionen "
+                           "Arbeitseinheiten, mehr als die 340 Millionen, die von den 5.000 Millionen für die Bilder "
+                           "des Berichts übrig sind."));
+  design::SetSprachBibliothek(nullptr);
+  testing::EnsureApplication();
 }
 
 TEST_F(PrintPage, TheDesignsOwnReportCarriesItsDrawings) {

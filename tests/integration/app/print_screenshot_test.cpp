@@ -19,6 +19,7 @@
 #include "app/print/form_ausdruck_menue.h"
 #include "app/print/print_dialog.h"
 #include "app/print/print_status_window.h"
+#include "app/print/report_build_window.h"
 #include "app/widgets/xp_bar.h"
 #include "app_fixture.h"
 #include "platform/registry_helpers.h"
@@ -143,6 +144,17 @@ TEST(PrintPageScreenshot, PrintDialogAndPrintRunWindow) {
     ASSERT_TRUE(status.grab().toImage().save(dir + QStringLiteral("/print_run_%1.png").arg(QLatin1String(suffix))));
     EXPECT_TRUE(status.lblStatus->text().contains(QStringLiteral("2")));
     EXPECT_GE(status.lblStatus->height(), status.lblStatus->heightForWidth(status.lblStatus->width()));
+    // The window of a report build: its text whole, the Cancel caption fits.
+    TFormBerichtStatus build;
+    build.SetProgress(7, 21);
+    build.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(build.grab().toImage().save(dir + QStringLiteral("/report_build_%1.png").arg(QLatin1String(suffix))));
+    EXPECT_FALSE(build.lblStatus->text().isEmpty());
+    EXPECT_GE(build.lblStatus->height(), build.lblStatus->heightForWidth(build.lblStatus->width()));
+    EXPECT_LE(build.btnCancel->fontMetrics().horizontalAdvance(build.btnCancel->text()), build.btnCancel->width());
+    EXPECT_EQ(build.pbFortschritt->value(), 7);
+    EXPECT_EQ(build.pbFortschritt->maximum(), 21);
   }
   platform::WriteLanguage(1);
 }

@@ -47,6 +47,10 @@ class Panels : public testing::MainWindowTest {
   TSortableList& List() { return *A().vstDuebelListe; }
   TFormErgebnisse& R() { return *W().Ergebnisse(); }
   TFormProduktAuswahl& P() { return *W().ProduktAuswahl(); }
+  // Waits until the pictures asked for are read and shown.
+  void PicturesRead() {
+    EXPECT_TRUE(testing::WaitWhileWorking([&] { return W().KatalogBilder().Ruhig(); }));
+  }
 
   QTreeWidgetItem* RowOf(const char* name) {
     for (auto* item : List().VisibleItems()) {
@@ -174,9 +178,11 @@ TEST_F(Panels, ACataloguePictureOfTooManyScansIsNamedInItsPlace) {
   write(anchor, honest);
   write(article, honest);
   A().LadeDuebelBild(anchor);
+  PicturesRead();
   EXPECT_EQ(A().imgDuebel->pixmap().size(), QSize(72, 72));
   EXPECT_TRUE(A().imgDuebel->text().isEmpty());
   P().Aktualisieren();
+  PicturesRead();
   EXPECT_FALSE(P().imgProdukt1->pixmap().isNull());
   design::TSprachBibliothek* binding = design::GetSprachBibliothek();
   ASSERT_NE(binding, nullptr);
@@ -187,9 +193,11 @@ TEST_F(Panels, ACataloguePictureOfTooManyScansIsNamedInItsPlace) {
     SCOPED_TRACE(language);
     binding->SetSprache(language);
     A().LadeDuebelBild(anchor);
+    PicturesRead();
     EXPECT_TRUE(A().imgDuebel->pixmap().isNull());
     EXPECT_EQ(A().imgDuebel->text(), text.arg(a));
     P().Aktualisieren();
+    PicturesRead();
     EXPECT_TRUE(P().imgProdukt1->pixmap().isNull());
     EXPECT_EQ(P().imgProdukt1->text(), text.arg(p));
   };

@@ -37,6 +37,7 @@
 #include "platform/files.h"
 #include "platform/number_format.h"
 #include "platform/registry_helpers.h"
+#include "tests/integration/app/wait_while_working.h"
 
 namespace velta::app {
 namespace screenshot_test {
@@ -586,6 +587,8 @@ TEST_F(Screenshots, AnchorListAndResultsInEachLanguage) {
     }
     ASSERT_NE(m12, nullptr);
     list->SelectRow(m12);
+    // The picture is read beside the window.
+    EXPECT_TRUE(testing::WaitWhileWorking([&] { return W().KatalogBilder().Ruhig(); }));
     EXPECT_FALSE(W().DuebelAuswahl()->imgDuebel->pixmap().isNull());
     W().SelectTab(pgGeometrie);
     QApplication::processEvents();
@@ -640,6 +643,7 @@ TEST_F(Screenshots, AnchorListAndResultsInEachLanguage) {
       QTreeWidgetItem* item = table->topLevelItem(i);
       if (item->text(0) == QStringLiteral("SAMPLE BA M16")) table->SelectRow(item);
     }
+    EXPECT_TRUE(testing::WaitWhileWorking([&] { return W().KatalogBilder().Ruhig(); }));
     QApplication::processEvents();
     EXPECT_FALSE(W().ProduktAuswahl()->pnlProdukt2->isHidden());
     EXPECT_FALSE(W().ProduktAuswahl()->imgProdukt1->pixmap().isNull());
