@@ -14,9 +14,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,9 +47,20 @@ int FirstProcessor() {
   return 0;
 }
 
+constexpr const char* kLoop = "while :; do :; done";
+
 // Processes of the test's own, killed and collected at the end.
-Child Busy() { return Child({"/bin/sh", "-c", "while :; do :; done"}); }
+Child Busy() { return Child({"/bin/sh", "-c", kLoop}); }
 Child Sleeping() { return Child({"/bin/sleep", "1000"}); }
+
+// Whether the process runs the shell's busy loop (the programs that started
+// it, taskset and chrt, have handed over to it). Looked at by its own
+// command line: a test beside this one runs the same loop.
+bool RunsTheLoop(pid_t pid) {
+  const std::string line = work_detail::ReadProcFile("/proc/" + std::to_string(pid) + "/cmdline");
+  return line.find(kLoop) != std::string::npos && line.find("taskset") == std::string::npos &&
+         line.find("chrt") == std::string::npos;
+}
 
 // Looks at the watch as the waits do, every 10 ms, doing `between` before
 // each look: whether it is still on after `spans` whole spans.
@@ -92,13 +105,14 @@ TEST(WorkWatch, StaysOnWhileTheProcessWorksOrSaysSomethingNew) {
   {
     SCOPED_TRACE("a starved process: of idle priority beside a busy one on the same processor");
     const std::string cpu = std::to_string(FirstProcessor());
-    Child hog({"/usr/bin/taskset", "-c", cpu, "/bin/sh", "-c", "while :; do :; done"});
-    Child starved({"/usr/bin/taskset", "-c", cpu, "/usr/bin/chrt", "-i", "0", "/bin/sh", "-c", "while :; do :; done"});
+    Child hog({"/usr/bin/taskset", "-c", cpu, "/bin/sh", "-c", kLoop});
+    Child starved({"/usr/bin/taskset", "-c", cpu, "/usr/bin/chrt", "-i", "0", "/bin/sh", "-c", kLoop});
     ASSERT_TRUE(hog.Started()) << hog.Describe();
     ASSERT_TRUE(starved.Started()) << starved.Describe();
     // Both run their loop (the programs that started them are gone).
     ASSERT_TRUE(WaitWhileWorking(
-        starved.pid(), [&] { return ProcessNaming("while :; do :; done") != 0 && ProcessBusy(starved.pid()); }, kSpan));
+        starved.pid(),
+        [&] { return RunsTheLoop(hog.pid()) && RunsTheLoop(starved.pid()) && ProcessBusy(starved.pid()); }, kSpan));
     WorkWatch watch(starved.pid(), kSpan);
     const int64_t before = TreeCpuMs(starved.pid());
     EXPECT_TRUE(OnFor(watch, 5));
@@ -191,34 +205,74 @@ TEST(WorkWatch, CountsWhatTheWatchingThreadReportsAndNeverItsOwnWatching) {
 // process's work: the time it waits for a processor does not count toward a
 // span. Of idle priority beside a busy process on its processor, it keeps
 // the watch of a sleeping process on; running again, it lets it go off.
+// Its starvation is bounded: where other programs share that processor too
+// it may get no time at all, and once its five spans have passed this
+// thread gives it its priority and processors back (a span and a half
+// later), whatever it has done meanwhile. Its next look counts what it
+// waited either way. The watch is made before it is starved: making it reads
+// every process of the machine.
 TEST(WorkWatch, TheTimeTheWatchingThreadWaitsForAProcessorDoesNotCount) {
   const int processor = FirstProcessor();
-  Child hog({"/usr/bin/taskset", "-c", std::to_string(processor), "/bin/sh", "-c", "while :; do :; done"});
+  Child hog({"/usr/bin/taskset", "-c", std::to_string(processor), "/bin/sh", "-c", kLoop});
   Child sleeping = Sleeping();
   ASSERT_TRUE(hog.Started()) << hog.Describe();
   ASSERT_TRUE(sleeping.Started()) << sleeping.Describe();
   ASSERT_TRUE(WaitWhileWorking(
-      hog.pid(), [&] { return ProcessNaming("while :; do :; done") == hog.pid() && ProcessBusy(hog.pid()); }, kSpan));
+      hog.pid(), [&] { return RunsTheLoop(hog.pid()) && ProcessBusy(hog.pid()); }, kSpan));
+  cpu_set_t all;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+  std::mutex m;
+  std::condition_variable changed;
+  bool starved = false;  // from the watch's making on (told before it is starved)
+  bool done = false;     // its five spans looked through
+  bool lowered = false;
   bool on_while_starved = false;
   bool off_once_running = false;
+  std::chrono::nanoseconds waited{};
   std::thread watcher([&] {
-    cpu_set_t all;
-    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    WorkWatch watch(sleeping.pid(), kSpan);
+    // Said before it is starved: a starved thread that held the lock would
+    // hold up the one that bounds its starvation.
+    {
+      const std::lock_guard<std::mutex> lock(m);
+      starved = true;
+    }
+    changed.notify_all();
     cpu_set_t one;
     CPU_ZERO(&one);
     CPU_SET(processor, &one);
     const sched_param none{};
-    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
-    ASSERT_EQ(::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &none), 0);
-    WorkWatch watch(sleeping.pid(), kSpan);
-    on_while_starved = OnFor(watch, 5);
-    ASSERT_EQ(::pthread_setschedparam(::pthread_self(), SCHED_OTHER, &none), 0);
-    ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
-    off_once_running = GoesOff(watch);
+    lowered = ::sched_setaffinity(0, sizeof one, &one) == 0 &&
+              ::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &none) == 0;
+    const std::chrono::nanoseconds before = work_detail::WaitedForProcessor();
+    if (lowered) on_while_starved = OnFor(watch, 5);
+    waited = work_detail::WaitedForProcessor() - before;
+    ::pthread_setschedparam(::pthread_self(), SCHED_OTHER, &none);
+    ::sched_setaffinity(0, sizeof all, &all);
+    {
+      const std::lock_guard<std::mutex> lock(m);
+      done = true;
+    }
+    changed.notify_all();
+    if (lowered) off_once_running = GoesOff(watch);
   });
+  {
+    std::unique_lock<std::mutex> lock(m);
+    changed.wait(lock, [&] { return starved; });
+    if (!changed.wait_for(lock, 5 * kSpan + 3 * kSpan / 2, [&] { return done; })) {
+      const sched_param none{};
+      EXPECT_EQ(::pthread_setschedparam(watcher.native_handle(), SCHED_OTHER, &none), 0);
+      EXPECT_EQ(::pthread_setaffinity_np(watcher.native_handle(), sizeof all, &all), 0);
+      std::printf("[ measured ] the starved watching thread was given its processors back\n");
+    }
+  }
   watcher.join();
+  ASSERT_TRUE(lowered) << "the watching thread could not be put at idle priority on processor " << processor;
   EXPECT_TRUE(on_while_starved);
   EXPECT_TRUE(off_once_running);
+  std::printf("[ measured ] the starved watching thread waited %lld ms for a processor in its five spans of %lld ms\n",
+              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()),
+              static_cast<long long>(kSpan.count()));
 }
 
 // The processor time of the watching process leaves out the asking thread
