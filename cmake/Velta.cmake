@@ -437,6 +437,13 @@ endfunction()
 # code stay the same ("platform/files.h"); a header added to a folder is linked
 # at the next build, which re-runs the configuration. Tests, fuzz targets,
 # benchmarks and tools, and the helpers of tests, see the whole tree.
+# The compiler still looks for a name in quotes in the including file's folder
+# first, and no option turns that off, so that "../report/picture.h" would
+# reach any header of the source tree past the include folder. A sealed
+# target's compiles therefore run through cmake/sealed_compile.sh, which holds
+# each to the seal by the compiler's own list of the files it read (its
+# dependency file): a header of the source tree that none of the compile's
+# include folders holds fails the compile, however the include was written.
 function(velta_seal_headers)
   set(roots "${PROJECT_BINARY_DIR}/include-roots")
   file(REMOVE_RECURSE "${roots}")
@@ -530,6 +537,16 @@ function(velta_seal_headers)
       list(PREPEND dirs "${root}")
       set_target_properties(${target} PROPERTIES ${property} "${dirs}")
     endforeach()
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      foreach(lang C CXX)
+        get_target_property(launcher ${target} ${lang}_COMPILER_LAUNCHER)
+        if(NOT launcher)
+          set(launcher)
+        endif()
+        set_property(TARGET ${target} PROPERTY ${lang}_COMPILER_LAUNCHER
+          /bin/sh ${VELTA_CMAKE_DIR}/sealed_compile.sh ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR} ${launcher})
+      endforeach()
+    endif()
   endforeach()
 endfunction()
 
