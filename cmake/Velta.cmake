@@ -156,6 +156,18 @@ function(velta_add_test name)
   endforeach()
 endfunction()
 
+# velta_check_test_limits(): after every test is registered, a test that
+# lists them all as CTest does (the cases of CASES executables included) and
+# fails on one that starts a process (labelled display, threads or late, or
+# run through a wrapper or a tool such as scripts/with_display.sh or cmake)
+# without a TIMEOUT of its own (scripts/check_test_limits.py).
+function(velta_check_test_limits)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_test(NAME TestsThatStartProcessesHaveTimeLimits
+    COMMAND ${Python3_EXECUTABLE} -B ${PROJECT_SOURCE_DIR}/scripts/check_test_limits.py ${PROJECT_BINARY_DIR})
+  set_tests_properties(TestsThatStartProcessesHaveTimeLimits PROPERTIES LABELS structure TIMEOUT 300)
+endfunction()
+
 # velta_add_late_check(<name> TEST <executable> FILTER <cases...>
 #                      PROGRAMS <names...> TIMEOUT <seconds> [<seconds sanitized>]
 #                      [LABELS <labels...>] [ENVIRONMENT <VAR=value...>])
@@ -278,6 +290,8 @@ function(velta_add_runtime_library name)
   add_test(NAME ${name}.exports
     COMMAND ${CMAKE_COMMAND} -DLIB=$<TARGET_FILE:${name}> -DEXPORTS=${exports}
             -P ${VELTA_CMAKE_DIR}/CheckExports.cmake)
+  # It runs the symbol lister: a limit of its own.
+  set_tests_properties(${name}.exports PROPERTIES TIMEOUT 60)
   if(NOT L_NO_STAGE)
     set_property(GLOBAL APPEND PROPERTY VELTA_STAGE_LIBS ${name})
   endif()
@@ -292,7 +306,7 @@ function(velta_forbid_dependencies target)
   add_test(NAME ${target}.dependencies
     COMMAND ${CMAKE_COMMAND} -DLIB=$<TARGET_FILE:${target}> "-DFORBID=${patterns}"
             -P ${VELTA_CMAKE_DIR}/CheckNeeded.cmake)
-  set_tests_properties(${target}.dependencies PROPERTIES LABELS core)
+  set_tests_properties(${target}.dependencies PROPERTIES LABELS core TIMEOUT 60)
 endfunction()
 
 # The libraries a calculation library never needs: XML, regular expressions,
