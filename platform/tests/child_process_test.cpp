@@ -174,8 +174,7 @@ TEST(Child, OutputFilesProgramsNotFoundAndForkedChildren) {
 }
 
 // A copy of a program of the system under a name of the test's own, so
-// that a process of it can be told from every other process of the machine
-// (ProcessNaming).
+// that a process of it can be told from every other process of the machine.
 std::filesystem::path CopyOf(const TempDir& dir, const char* program, const char* name) {
   const std::filesystem::path copy = dir / name;
   std::filesystem::copy_file(program, copy);
@@ -183,14 +182,39 @@ std::filesystem::path CopyOf(const TempDir& dir, const char* program, const char
   return copy;
 }
 
-// Whether a process of the copy still runs, after a look that waits for it
-// to end for as long as it gets on (a process killed ends when it next runs).
-bool StillRuns(const std::filesystem::path& copy) {
-  const pid_t pid = ProcessNaming(copy);
-  if (pid == 0) return false;
+// A script that writes its process id to the file it is given first and
+// then becomes the program that follows: the test knows the program's
+// process before the program runs.
+std::filesystem::path Starter(const TempDir& dir) {
+  const std::filesystem::path script = dir / "start";
+  std::ofstream(script) << "#!/bin/sh\necho $$ > \"$1\"\nshift\nexec \"$@\"\n";
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  return script;
+}
+
+// The process id in the file, 0 when there is none (yet).
+pid_t PidIn(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  long pid = 0;
+  return in >> pid && pid > 0 ? static_cast<pid_t>(pid) : 0;
+}
+
+// Whether the process runs the copy (not another program that took its id).
+bool RunsCopy(pid_t pid, const std::filesystem::path& copy) {
+  if (pid <= 0 || !ProcessRuns(pid)) return false;
+  const std::string line = work_detail::ReadProcFile("/proc/" + std::to_string(pid) + "/cmdline");
+  return line.substr(0, line.find('\0')) == copy.string();
+}
+
+// Whether the process whose id is in the file still runs the copy, after a
+// look that waits for it to end for as long as it gets on (a killed process
+// ends when it next runs).
+bool StillRuns(const std::filesystem::path& pid_file, const std::filesystem::path& copy) {
+  const pid_t pid = PidIn(pid_file);
+  if (!RunsCopy(pid, copy)) return false;
   WaitWhileWorking(
-      pid, [&] { return ProcessNaming(copy) == 0; }, kSpan);
-  return ProcessNaming(copy) != 0;
+      pid, [&] { return !RunsCopy(pid, copy); }, kSpan);
+  return RunsCopy(pid, copy);
 }
 
 // A child's processes are ended with it, and what they write is bounded by
@@ -201,22 +225,29 @@ bool StillRuns(const std::filesystem::path& copy) {
 // and no more than its output's limit is kept (the limit is 1 MiB here).
 TEST(Child, EndsEveryProcessItStartedAndKeepsNoMoreThanItsOutputsLimit) {
   const TempDir dir;
+  const std::string start = Starter(dir).string();
   const std::filesystem::path flood = CopyOf(dir, "/usr/bin/yes", "child_test_flood");
   const std::filesystem::path sleeper = CopyOf(dir, "/bin/sleep", "child_test_sleeper");
+  const std::filesystem::path pid_file = dir / "pid";
   constexpr off_t kLimit = off_t{1} << 20;
   const ChildOptions options{.max_output = kLimit};
   {
     SCOPED_TRACE("waits for a program that never stops printing");
-    const ChildEnd end = RunChild({"/bin/sh", "-c", "\"$0\" & wait", flood.string()}, options, kSpan);
+    const ChildEnd end = RunChild(
+        {"/bin/sh", "-c", "\"$0\" \"$1\" \"$2\" & wait", start, pid_file.string(), flood.string()}, options, kSpan);
     EXPECT_EQ(end.way, Way::TooMuch) << end.Describe().substr(0, 200);
     EXPECT_EQ(end.output.size(), static_cast<size_t>(kLimit));
-    EXPECT_FALSE(StillRuns(flood));
+    EXPECT_FALSE(StillRuns(pid_file, flood));
   }
   {
     SCOPED_TRACE("waits for a program that sleeps");
-    const ChildEnd end = RunChild({"/bin/sh", "-c", "\"$0\" 60 & wait", sleeper.string()}, options, kSpan);
+    std::filesystem::remove(pid_file);
+    const ChildEnd end =
+        RunChild({"/bin/sh", "-c", "\"$0\" \"$1\" \"$2\" 60 & wait", start, pid_file.string(), sleeper.string()},
+                 options, kSpan);
     EXPECT_EQ(end.way, Way::StoodStill) << end;
-    EXPECT_FALSE(StillRuns(sleeper));
+    EXPECT_NE(PidIn(pid_file), 0);
+    EXPECT_FALSE(StillRuns(pid_file, sleeper));
   }
   {
     SCOPED_TRACE("ignores the limit's signal, prints on and fails to");
@@ -226,12 +257,13 @@ TEST(Child, EndsEveryProcessItStartedAndKeepsNoMoreThanItsOutputsLimit) {
   }
   {
     SCOPED_TRACE("starts a program that never stops printing and ends");
-    Child child({"/bin/sh", "-c", "\"$0\" &", flood.string()}, options);
+    std::filesystem::remove(pid_file);
+    Child child({"/bin/sh", "-c", "\"$0\" \"$1\" \"$2\" &", start, pid_file.string(), flood.string()}, options);
     ASSERT_TRUE(child.Started()) << child.Describe();
     const ChildEnd end = child.Wait(kSpan);
     // It ended by itself, or its program filled the output first.
     EXPECT_TRUE(end.ExitedWith(0) || end.way == Way::TooMuch) << end.Describe().substr(0, 200);
-    EXPECT_FALSE(StillRuns(flood));
+    EXPECT_FALSE(StillRuns(pid_file, flood));
     EXPECT_LE(child.Output().size(), static_cast<size_t>(kLimit));
   }
   {
@@ -239,15 +271,15 @@ TEST(Child, EndsEveryProcessItStartedAndKeepsNoMoreThanItsOutputsLimit) {
     // The program leaves the child's group and, its parent gone, the
     // processes below the child.
     const std::filesystem::path log = dir / "session.log";
-    Child child({"/bin/sh", "-c", "(setsid \"$0\" &); while [ ! -s \"$1\" ]; do sleep 0.01; done", flood.string(),
-                 log.string()},
+    Child child({"/bin/sh", "-c", "(setsid \"$0\" \"$1\" \"$2\" &); while [ ! -s \"$3\" ]; do sleep 0.01; done", start,
+                 pid_file.string(), flood.string(), log.string()},
                 {.output_file = log, .max_output = kLimit});
     ASSERT_TRUE(child.Started()) << child.Describe();
     const ChildEnd end = child.Wait(kSpan);
     EXPECT_TRUE(end.ExitedWith(0) || end.way == Way::TooMuch) << end.Describe().substr(0, 200);
     // Out of the child's reach, the program is ended by the kernel at the
     // limit of the file's size that it took with it.
-    EXPECT_FALSE(StillRuns(flood));
+    EXPECT_FALSE(StillRuns(pid_file, flood));
     EXPECT_EQ(child.Output().size(), static_cast<size_t>(kLimit));
   }
   {
@@ -264,24 +296,30 @@ TEST(Child, EndsEveryProcessItStartedAndKeepsNoMoreThanItsOutputsLimit) {
 // first: what it started goes with it, in its group or not.
 TEST(Child, OneThatIsKilledTakesWhatItStartedWithIt) {
   const TempDir dir;
+  const std::string start = Starter(dir).string();
   const std::filesystem::path sleeper = CopyOf(dir, "/bin/sleep", "child_test_left");
   const std::filesystem::path own = CopyOf(dir, "/bin/sleep", "child_test_own_session");
+  const std::filesystem::path in_group = dir / "in_group.pid";
+  const std::filesystem::path in_session = dir / "in_session.pid";
   {
     SCOPED_TRACE("killed");
-    Child child({"/bin/sh", "-c", "\"$0\" 60 & setsid \"$1\" 60 & wait", sleeper.string(), own.string()});
-    ASSERT_TRUE(child.WaitUntil([&] { return ProcessNaming(sleeper) != 0 && ProcessNaming(own) != 0; }, kSpan))
+    Child child({"/bin/sh", "-c", "\"$0\" \"$1\" \"$2\" 60 & setsid \"$0\" \"$3\" \"$4\" 60 & wait", start,
+                 in_group.string(), sleeper.string(), in_session.string(), own.string()});
+    ASSERT_TRUE(
+        child.WaitUntil([&] { return RunsCopy(PidIn(in_group), sleeper) && RunsCopy(PidIn(in_session), own); }, kSpan))
         << child.Describe();
     EXPECT_EQ(child.Kill().signal, SIGKILL);
-    EXPECT_FALSE(StillRuns(sleeper));
-    EXPECT_FALSE(StillRuns(own));
+    EXPECT_FALSE(StillRuns(in_group, sleeper));
+    EXPECT_FALSE(StillRuns(in_session, own));
   }
   {
     SCOPED_TRACE("its Child goes");
+    std::filesystem::remove(in_group);
     {
-      Child child({"/bin/sh", "-c", "\"$0\" 60 & wait", sleeper.string()});
-      ASSERT_TRUE(child.WaitUntil([&] { return ProcessNaming(sleeper) != 0; }, kSpan)) << child.Describe();
+      Child child({"/bin/sh", "-c", "\"$0\" \"$1\" \"$2\" 60 & wait", start, in_group.string(), sleeper.string()});
+      ASSERT_TRUE(child.WaitUntil([&] { return RunsCopy(PidIn(in_group), sleeper); }, kSpan)) << child.Describe();
     }
-    EXPECT_FALSE(StillRuns(sleeper));
+    EXPECT_FALSE(StillRuns(in_group, sleeper));
   }
 }
 
