@@ -203,12 +203,14 @@ TEST(WorkWatch, CountsWhatTheWatchingThreadReportsAndNeverItsOwnWatching) {
 
 // A watching thread that is starved itself can neither look nor do the
 // process's work: the time it waits for a processor does not count toward a
-// span. Of idle priority beside a busy process on its processor, it keeps
-// the watch of a sleeping process on; running again, it lets it go off.
-// Its starvation is bounded: where other programs share that processor too
-// it may get no time at all, and once its five spans have passed this
-// thread gives it its priority and processors back (a span and a half
-// later), whatever it has done meanwhile. Its next look counts what it
+// span. Of idle priority beside a busy process on its processor, looking
+// without a pause (so that, but for the few moments it runs, it waits for a
+// processor all along), it keeps the watch of a sleeping process on for five
+// spans; running again, and pausing between its looks as the waits do, it
+// lets it go off. Its starvation is bounded: where other programs share that
+// processor too it may get no time at all, and once its five spans have
+// passed this thread gives it its priority and processors back (a span and
+// a half later), whatever it has done meanwhile; its next look counts what it
 // waited either way. The watch is made before it is starved: making it reads
 // every process of the machine.
 TEST(WorkWatch, TheTimeTheWatchingThreadWaitsForAProcessorDoesNotCount) {
@@ -229,6 +231,7 @@ TEST(WorkWatch, TheTimeTheWatchingThreadWaitsForAProcessorDoesNotCount) {
   bool on_while_starved = false;
   bool off_once_running = false;
   std::chrono::nanoseconds waited{};
+  std::chrono::nanoseconds ran{};
   std::thread watcher([&] {
     WorkWatch watch(sleeping.pid(), kSpan);
     // Said before it is starved: a starved thread that held the lock would
@@ -244,9 +247,15 @@ TEST(WorkWatch, TheTimeTheWatchingThreadWaitsForAProcessorDoesNotCount) {
     const sched_param none{};
     lowered = ::sched_setaffinity(0, sizeof one, &one) == 0 &&
               ::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &none) == 0;
-    const std::chrono::nanoseconds before = work_detail::WaitedForProcessor();
-    if (lowered) on_while_starved = OnFor(watch, 5);
-    waited = work_detail::WaitedForProcessor() - before;
+    const std::chrono::nanoseconds waited_before = work_detail::WaitedForProcessor();
+    const std::chrono::nanoseconds ran_before = platform::ThreadCpuTime();
+    if (lowered) {
+      on_while_starved = true;
+      const auto end = std::chrono::steady_clock::now() + 5 * kSpan;
+      while (on_while_starved && std::chrono::steady_clock::now() < end) on_while_starved = watch.GetsOn();
+    }
+    waited = work_detail::WaitedForProcessor() - waited_before;
+    ran = platform::ThreadCpuTime() - ran_before;
     ::pthread_setschedparam(::pthread_self(), SCHED_OTHER, &none);
     ::sched_setaffinity(0, sizeof all, &all);
     {
@@ -270,9 +279,12 @@ TEST(WorkWatch, TheTimeTheWatchingThreadWaitsForAProcessorDoesNotCount) {
   ASSERT_TRUE(lowered) << "the watching thread could not be put at idle priority on processor " << processor;
   EXPECT_TRUE(on_while_starved);
   EXPECT_TRUE(off_once_running);
-  std::printf("[ measured ] the starved watching thread waited %lld ms for a processor in its five spans of %lld ms\n",
-              static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()),
-              static_cast<long long>(kSpan.count()));
+  std::printf(
+      "[ measured ] the starved watching thread waited %lld ms for a processor and ran %lld ms in its five spans of "
+      "%lld ms\n",
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()),
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(ran).count()),
+      static_cast<long long>(kSpan.count()));
 }
 
 // The processor time of the watching process leaves out the asking thread
