@@ -7,18 +7,16 @@
 #include "platform/testing/work_watch.h"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 #include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -203,16 +201,27 @@ TEST(WorkWatch, CountsWhatTheWatchingThreadReportsAndNeverItsOwnWatching) {
 
 // A watching thread that is starved itself can neither look nor do the
 // process's work: the time it waits for a processor does not count toward a
-// span. Of idle priority beside a busy process on its processor, looking
-// without a pause (so that, but for the few moments it runs, it waits for a
-// processor all along), it keeps the watch of a sleeping process on for five
-// spans; running again, and pausing between its looks as the waits do, it
-// lets it go off. Its starvation is bounded: where other programs share that
-// processor too it may get no time at all, and once its five spans have
-// passed this thread gives it its priority and processors back (a span and
-// a half later), whatever it has done meanwhile; its next look counts what it
-// waited either way. The watch is made before it is starved: making it reads
-// every process of the machine.
+// span. Of idle priority beside a busy process on its processor, it keeps
+// the watch of a sleeping process on for five spans; running again, and
+// pausing between its looks as the waits do, it lets it go off. While
+// starved it hands its processor on after every look (it stays ready to
+// run), so that, but for the moments of its looks, it waits for a processor
+// however often the kernel picks it: an idle thread in a loop of its own
+// gets anything from nothing to a sixth of a processor that other programs
+// share, and the time it runs counts as time in which it could look.
+//
+// Its starvation is bounded: where other programs share that processor it
+// may get no time at all for minutes, so once its five spans have passed (a
+// span and a half later) this thread gives it its priority and processors
+// back, whatever it has done meanwhile; it looks once more then.
+// Both threads change its scheduling by the system calls themselves, never
+// through the thread library: pthread_setschedparam holds a lock of the
+// thread's own while it makes the call, a thread that makes itself idle is
+// starved before it lets go of it, and the other thread's call to give it
+// back would wait for that lock as long as the starvation lasts. Nor does
+// this thread take a lock, or memory, that the starved one may hold while it
+// waits to give it back. The watch is made before it is starved: making it
+// reads every process of the machine.
 TEST(WorkWatch, TheTimeTheWatchingThreadWaitsForAProcessorDoesNotCount) {
   const int processor = FirstProcessor();
   Child hog({"/usr/bin/taskset", "-c", std::to_string(processor), "/bin/sh", "-c", kLoop});
@@ -223,67 +232,69 @@ TEST(WorkWatch, TheTimeTheWatchingThreadWaitsForAProcessorDoesNotCount) {
       hog.pid(), [&] { return RunsTheLoop(hog.pid()) && ProcessBusy(hog.pid()); }, kSpan));
   cpu_set_t all;
   ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
-  std::mutex m;
-  std::condition_variable changed;
-  bool starved = false;  // from the watch's making on (told before it is starved)
-  bool done = false;     // its five spans looked through
+  const sched_param none{};
+  std::atomic<pid_t> watcher_id{0};
+  std::atomic<bool> given_back{false};
+  std::atomic<bool> done{false};  // its five spans looked through, its processors its own again
   bool lowered = false;
   bool on_while_starved = false;
   bool off_once_running = false;
+  int looks = 0;
   std::chrono::nanoseconds waited{};
   std::chrono::nanoseconds ran{};
   std::thread watcher([&] {
     WorkWatch watch(sleeping.pid(), kSpan);
-    // Said before it is starved: a starved thread that held the lock would
-    // hold up the one that bounds its starvation.
-    {
-      const std::lock_guard<std::mutex> lock(m);
-      starved = true;
-    }
-    changed.notify_all();
+    watcher_id = ::gettid();
     cpu_set_t one;
     CPU_ZERO(&one);
     CPU_SET(processor, &one);
-    const sched_param none{};
-    lowered = ::sched_setaffinity(0, sizeof one, &one) == 0 &&
-              ::pthread_setschedparam(::pthread_self(), SCHED_IDLE, &none) == 0;
     const std::chrono::nanoseconds waited_before = work_detail::WaitedForProcessor();
     const std::chrono::nanoseconds ran_before = platform::ThreadCpuTime();
+    lowered = ::sched_setaffinity(0, sizeof one, &one) == 0 && ::sched_setscheduler(0, SCHED_IDLE, &none) == 0;
     if (lowered) {
       on_while_starved = true;
       const auto end = std::chrono::steady_clock::now() + 5 * kSpan;
-      while (on_while_starved && std::chrono::steady_clock::now() < end) on_while_starved = watch.GetsOn();
+      while (on_while_starved && !given_back && std::chrono::steady_clock::now() < end) {
+        on_while_starved = watch.GetsOn();
+        ++looks;
+        ::sched_yield();
+      }
+      // Its next look, once it runs again (still idle, or given back), counts
+      // what it waited either way: more than a span has passed.
+      if (on_while_starved) {
+        on_while_starved = watch.GetsOn();
+        ++looks;
+      }
     }
     waited = work_detail::WaitedForProcessor() - waited_before;
     ran = platform::ThreadCpuTime() - ran_before;
-    ::pthread_setschedparam(::pthread_self(), SCHED_OTHER, &none);
+    ::sched_setscheduler(0, SCHED_OTHER, &none);
     ::sched_setaffinity(0, sizeof all, &all);
-    {
-      const std::lock_guard<std::mutex> lock(m);
-      done = true;
-    }
-    changed.notify_all();
+    done = true;
     if (lowered) off_once_running = GoesOff(watch);
   });
-  {
-    std::unique_lock<std::mutex> lock(m);
-    changed.wait(lock, [&] { return starved; });
-    if (!changed.wait_for(lock, 5 * kSpan + 3 * kSpan / 2, [&] { return done; })) {
-      const sched_param none{};
-      EXPECT_EQ(::pthread_setschedparam(watcher.native_handle(), SCHED_OTHER, &none), 0);
-      EXPECT_EQ(::pthread_setaffinity_np(watcher.native_handle(), sizeof all, &all), 0);
-      std::printf("[ measured ] the starved watching thread was given its processors back\n");
-    }
+  // Its starvation begins once it is idle (or it has given up on it); the
+  // kernel tells, whether the thread runs or not.
+  while (!done && (watcher_id == 0 || ::sched_getscheduler(watcher_id) != SCHED_IDLE)) {
+    std::this_thread::sleep_for(10ms);
+  }
+  const auto bound = std::chrono::steady_clock::now() + 5 * kSpan + 3 * kSpan / 2;
+  while (!done && std::chrono::steady_clock::now() < bound) std::this_thread::sleep_for(10ms);
+  if (!done) {
+    given_back = true;
+    EXPECT_EQ(::sched_setscheduler(watcher_id, SCHED_OTHER, &none), 0);
+    EXPECT_EQ(::sched_setaffinity(watcher_id, sizeof all, &all), 0);
+    std::printf("[ measured ] the starved watching thread was given its processors back\n");
   }
   watcher.join();
   ASSERT_TRUE(lowered) << "the watching thread could not be put at idle priority on processor " << processor;
   EXPECT_TRUE(on_while_starved);
   EXPECT_TRUE(off_once_running);
   std::printf(
-      "[ measured ] the starved watching thread waited %lld ms for a processor and ran %lld ms in its five spans of "
-      "%lld ms\n",
+      "[ measured ] the starved watching thread waited %lld ms for a processor and ran %lld ms in %d looks in its "
+      "five spans of %lld ms\n",
       static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()),
-      static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(ran).count()),
+      static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(ran).count()), looks,
       static_cast<long long>(kSpan.count()));
 }
 
