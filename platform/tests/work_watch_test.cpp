@@ -105,6 +105,16 @@ TEST(WorkWatch, StaysOnWhileTheProcessWorksOrSaysSomethingNew) {
     const std::string cpu = std::to_string(FirstProcessor());
     Child hog({"/usr/bin/taskset", "-c", cpu, "/bin/sh", "-c", kLoop});
     Child starved({"/usr/bin/taskset", "-c", cpu, "/usr/bin/chrt", "-i", "0", "/bin/sh", "-c", kLoop});
+    // A killed process ends only once it runs, and an idle one beside busy
+    // ones may not run for minutes: it gets its normal priority back before
+    // its Child kills it, however the case ends.
+    const struct Unstarve {
+      pid_t pid;
+      ~Unstarve() {
+        const sched_param none{};
+        if (pid > 0) ::sched_setscheduler(pid, SCHED_OTHER, &none);
+      }
+    } unstarve{starved.pid()};
     ASSERT_TRUE(hog.Started()) << hog.Describe();
     ASSERT_TRUE(starved.Started()) << starved.Describe();
     // Both run their loop (the programs that started them are gone).
