@@ -156,6 +156,18 @@ function(velta_add_test name)
   endforeach()
 endfunction()
 
+# velta_check_test_limits(): after every test is registered, a test that
+# lists them all as CTest does (the cases of CASES executables included) and
+# fails on one that starts a process (labelled display, threads or late, or
+# run through a wrapper or a tool such as scripts/with_display.sh or cmake)
+# without a TIMEOUT of its own (scripts/check_test_limits.py).
+function(velta_check_test_limits)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  add_test(NAME TestsThatStartProcessesHaveTimeLimits
+    COMMAND ${Python3_EXECUTABLE} -B ${PROJECT_SOURCE_DIR}/scripts/check_test_limits.py ${PROJECT_BINARY_DIR})
+  set_tests_properties(TestsThatStartProcessesHaveTimeLimits PROPERTIES LABELS structure TIMEOUT 300)
+endfunction()
+
 # velta_add_late_check(<name> TEST <executable> FILTER <cases...>
 #                      PROGRAMS <names...> TIMEOUT <seconds> [<seconds sanitized>]
 #                      [LABELS <labels...>] [ENVIRONMENT <VAR=value...>])
@@ -278,6 +290,8 @@ function(velta_add_runtime_library name)
   add_test(NAME ${name}.exports
     COMMAND ${CMAKE_COMMAND} -DLIB=$<TARGET_FILE:${name}> -DEXPORTS=${exports}
             -P ${VELTA_CMAKE_DIR}/CheckExports.cmake)
+  # It runs the symbol lister: a limit of its own.
+  set_tests_properties(${name}.exports PROPERTIES TIMEOUT 60)
   if(NOT L_NO_STAGE)
     set_property(GLOBAL APPEND PROPERTY VELTA_STAGE_LIBS ${name})
   endif()
@@ -292,7 +306,7 @@ function(velta_forbid_dependencies target)
   add_test(NAME ${target}.dependencies
     COMMAND ${CMAKE_COMMAND} -DLIB=$<TARGET_FILE:${target}> "-DFORBID=${patterns}"
             -P ${VELTA_CMAKE_DIR}/CheckNeeded.cmake)
-  set_tests_properties(${target}.dependencies PROPERTIES LABELS core)
+  set_tests_properties(${target}.dependencies PROPERTIES LABELS core TIMEOUT 60)
 endfunction()
 
 # The libraries a calculation library never needs: XML, regular expressions,
@@ -437,6 +451,13 @@ endfunction()
 # code stay the same ("platform/files.h"); a header added to a folder is linked
 # at the next build, which re-runs the configuration. Tests, fuzz targets,
 # benchmarks and tools, and the helpers of tests, see the whole tree.
+# The compiler still looks for a name in quotes in the including file's folder
+# first, and no option turns that off, so that "../report/picture.h" would
+# reach any header of the source tree past the include folder. A sealed
+# target's compiles therefore run through cmake/sealed_compile.sh, which holds
+# each to the seal by the compiler's own list of the files it read (its
+# dependency file): a header of the source tree that none of the compile's
+# include folders holds fails the compile, however the include was written.
 function(velta_seal_headers)
   set(roots "${PROJECT_BINARY_DIR}/include-roots")
   file(REMOVE_RECURSE "${roots}")
@@ -530,6 +551,16 @@ function(velta_seal_headers)
       list(PREPEND dirs "${root}")
       set_target_properties(${target} PROPERTIES ${property} "${dirs}")
     endforeach()
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      foreach(lang C CXX)
+        get_target_property(launcher ${target} ${lang}_COMPILER_LAUNCHER)
+        if(NOT launcher)
+          set(launcher)
+        endif()
+        set_property(TARGET ${target} PROPERTY ${lang}_COMPILER_LAUNCHER
+          /bin/sh ${VELTA_CMAKE_DIR}/sealed_compile.sh ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR} ${launcher})
+      endforeach()
+    endif()
   endforeach()
 endfunction()
 

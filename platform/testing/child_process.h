@@ -9,24 +9,44 @@
 // said only of a child that still runs once the watch has gone off: it is
 // killed then, and its end says that it stood still.
 //
+// A child started here runs in a process group of its own, and what it
+// starts runs in that group too unless it leaves it on purpose (a service
+// that detaches into a session of its own). Ending a child ends everything it
+// started: one that is killed (it stood still, it wrote too much, or its
+// Child goes while it runs) takes its group and every process below it with
+// it; one that ends by itself takes what it left running in its group, which
+// is killed before its status is taken (so that the group's number cannot
+// pass to another process meanwhile). A child started from the test's main
+// thread is also killed should the test itself end first.
+//
 // What the child writes to its standard output and error is kept (or goes to
 // a file the test names) without a pipe: nothing has to be read while it
 // runs, and a program it started that outlives it never writes into a pipe
-// nobody reads. Its output growing counts as getting on, up to a limit: a
-// child that never stops printing is killed there. Its standard input is
-// /dev/null.
+// nobody reads. Its output growing counts as getting on, up to a limit that
+// the kernel holds: the child starts with a limit on the size of the files it
+// writes (RLIMIT_FSIZE) one byte above ChildOptions::max_output, which every
+// process it starts inherits, so that a write past it ends the writer
+// (SIGXFSZ), or fails (EFBIG) where the writer ignores that signal. Output
+// that passes max_output ends the child with everything it started, as one
+// that wrote too much, however it ended; at most max_output bytes are read
+// back. The limit holds for every file the child and its processes write: a
+// test whose program writes larger files gives a larger max_output. Its
+// standard input is /dev/null, and it leaves no core file.
 #pragma once
 
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <stdlib.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -51,7 +71,7 @@ struct ChildEnd {
     Exited,      // it ended by itself; `code` is its exit code
     Signalled,   // a signal ended it; `signal` says which
     StoodStill,  // it still ran but stood still for a whole span: killed
-    TooMuch,     // it wrote more than ChildOptions::max_output: killed
+    TooMuch,     // it (or a process it started) wrote more than ChildOptions::max_output: ended
     Lost,        // it ended, but its status went elsewhere (SIGCHLD ignored)
   };
   Way way = Way::NotStarted;
@@ -75,7 +95,7 @@ struct ChildEnd {
       case Way::Exited: how = "exit code " + std::to_string(code); break;
       case Way::Signalled: how = "ended by signal " + std::to_string(signal) + " (" + ::strsignal(signal) + ")"; break;
       case Way::StoodStill: how = "stood still for a whole span while it ran: killed"; break;
-      case Way::TooMuch: how = "wrote more than its output's limit: killed"; break;
+      case Way::TooMuch: how = "wrote more than its output's limit: ended with what it started"; break;
       case Way::Lost: how = "ended, its status taken by another"; break;
     }
     constexpr size_t kShown = 8000;  // the end of a long output
@@ -96,7 +116,8 @@ struct ChildOptions {
   // test's own go.
   bool shown = false;
   // A child that writes more than this (one that never stops printing,
-  // which a wait would follow as work) is killed.
+  // which a wait would follow as work) is ended, with what it started; no
+  // file it or they write grows larger than one byte more.
   off_t max_output = off_t{64} << 20;
 };
 
@@ -117,6 +138,9 @@ class Child {
     Child c;
     if (pid > 0) {
       c.pid_ = pid;
+      // Its group is ended with it only when it leads one of its own (it
+      // may share the test's).
+      c.group_ = ::getpgid(pid) == pid ? pid : 0;
       c.end_.reset();
     } else {
       c.end_->output = "the fork failed";
@@ -129,6 +153,7 @@ class Child {
     if (this != &o) {
       Release();
       pid_ = std::exchange(o.pid_, 0);
+      group_ = std::exchange(o.group_, 0);
       output_fd_ = std::exchange(o.output_fd_, -1);
       output_file_ = std::move(o.output_file_);
       max_output_ = o.max_output_;
@@ -189,16 +214,16 @@ class Child {
     if (!end_) ::kill(pid_, sig);
     return Wait(still);
   }
-  // Ends it at once (SIGKILL) and collects it.
+  // Ends it at once (SIGKILL) with everything it started, and collects it.
   ChildEnd Kill() {
     if (!end_) {
-      ::kill(pid_, SIGKILL);
+      KillAll();
       Collect(0);
     }
     return *end_;
   }
 
-  // What it has written so far.
+  // What it has written so far, at most ChildOptions::max_output bytes.
   std::string Output() const {
     std::string text;
     if (output_fd_ < 0 && output_file_.empty()) return text;
@@ -206,7 +231,10 @@ class Child {
     if (fd < 0) return text;
     char buf[65536];
     off_t at = 0;
-    for (ssize_t n; (n = ::pread(fd, buf, sizeof buf, at)) > 0; at += n) text.append(buf, static_cast<size_t>(n));
+    for (ssize_t n; at < max_output_ && (n = ::pread(fd, buf, std::min<off_t>(sizeof buf, max_output_ - at), at)) > 0;
+         at += n) {
+      text.append(buf, static_cast<size_t>(n));
+    }
     if (fd != output_fd_) ::close(fd);
     return text;
   }
@@ -226,43 +254,168 @@ class Child {
     };
     if (args.empty()) return refuse("nothing to run");
     max_output_ = options.max_output;
+    const std::string program = FindProgram(args[0]);
+    if (program.empty()) return refuse(std::strerror(ENOENT));
+    // Everything the new process needs is made before the fork: until its
+    // program starts it only makes system calls. Its descriptors are above
+    // the standard ones, so that putting one in place never overwrites
+    // another.
     int out = -1;
     if (!options.shown) {
       if (options.output_file.empty()) {
-        out = output_fd_ = ::memfd_create("child-output", MFD_CLOEXEC);
+        out = output_fd_ = AboveStandard(::memfd_create("child-output", MFD_CLOEXEC));
       } else {
         output_file_ = options.output_file;
-        out = ::open(output_file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        out = AboveStandard(::open(output_file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
       }
       if (out < 0) return refuse(std::string("no place for its output: ") + std::strerror(errno));
     }
+    const int null = AboveStandard(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    // The start of its program failed: the error number, written by the
+    // new process (the pipe closes unwritten when the program starts).
+    int failed[2] = {-1, -1};
+    if (null < 0 || ::pipe2(failed, O_CLOEXEC) != 0) {
+      const int err = errno;
+      if (null >= 0) ::close(null);
+      if (out >= 0 && out != output_fd_) ::close(out);
+      return refuse(std::strerror(err));
+    }
+    failed[1] = AboveStandard(failed[1]);
+    rlimit file_size{};
+    ::getrlimit(RLIMIT_FSIZE, &file_size);
+    file_size.rlim_cur = file_size.rlim_max =
+        std::min<rlim_t>(file_size.rlim_max, static_cast<rlim_t>(max_output_) + 1);
+    rlimit core{};
+    ::getrlimit(RLIMIT_CORE, &core);
+    core.rlim_cur = 0;
+    struct sigaction xfsz {};
+    ::sigaction(SIGXFSZ, nullptr, &xfsz);
+    const bool xfsz_ignored = xfsz.sa_handler == SIG_IGN;
+    // The death of the thread that starts it ends it: only the main thread's
+    // is the test's own end.
+    const bool from_main_thread = ::gettid() == ::getpid();
+    const pid_t parent = ::getpid();
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (out >= 0) {
-      posix_spawn_file_actions_adddup2(&actions, out, 1);
-      posix_spawn_file_actions_adddup2(&actions, out, 2);
+    char** const env = environ;
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::setpgid(0, 0);
+      if (from_main_thread && (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)) ::_exit(127);
+      if (xfsz_ignored) ::signal(SIGXFSZ, SIG_DFL);
+      int err = 0;
+      if (::setrlimit(RLIMIT_CORE, &core) != 0 || (out >= 0 && ::setrlimit(RLIMIT_FSIZE, &file_size) != 0) ||
+          ::dup2(null, 0) < 0 || (out >= 0 && (::dup2(out, 1) < 0 || ::dup2(out, 2) < 0))) {
+        err = errno;
+      } else {
+        ::execve(program.c_str(), argv.data(), env);
+        err = errno;
+      }
+      [[maybe_unused]] const ssize_t told = ::write(failed[1], &err, sizeof err);
+      ::_exit(127);
     }
-    const bool search = args[0].find('/') == std::string::npos;
-    const int rc = search ? ::posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ)
-                          : ::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const int fork_error = errno;
+    ::close(failed[1]);
+    ::close(null);
     if (out >= 0 && out != output_fd_) ::close(out);
-    if (rc != 0) refuse(std::strerror(rc));
+    if (pid < 0) {
+      ::close(failed[0]);
+      return refuse(std::string("fork: ") + std::strerror(fork_error));
+    }
+    // Made the group's leader here too, so that the group is there whichever
+    // of the two runs first (once its program runs, this is refused).
+    ::setpgid(pid, pid);
+    int err = 0;
+    ssize_t n;
+    while ((n = ::read(failed[0], &err, sizeof err)) < 0 && errno == EINTR) {
+    }
+    ::close(failed[0]);
+    if (n == static_cast<ssize_t>(sizeof err)) {
+      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+      return refuse(std::strerror(err));
+    }
+    pid_ = pid;
+    group_ = pid;
   }
 
-  // Takes its status when it has ended (waitpid with `flags`); true once it
-  // is known.
+  // The program as execvp would find it: a name without "/" is looked for in
+  // PATH; empty when it is not found there.
+  static std::string FindProgram(const std::string& name) {
+    if (name.find('/') != std::string::npos) return name;
+    if (name.empty()) return {};
+    const char* path = ::getenv("PATH");
+    const std::string dirs = path != nullptr ? path : "/bin:/usr/bin";
+    for (size_t at = 0; at <= dirs.size();) {
+      const size_t end = std::min(dirs.find(':', at), dirs.size());
+      const std::string dir = end > at ? dirs.substr(at, end - at) : ".";
+      const std::string candidate = dir + "/" + name;
+      struct stat st {};
+      if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
+        return candidate;
+      }
+      at = end + 1;
+    }
+    return {};
+  }
+
+  // The descriptor moved above 0, 1 and 2 (kept close-on-exec).
+  static int AboveStandard(int fd) {
+    if (fd < 0 || fd > 2) return fd;
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    ::close(fd);
+    return moved;
+  }
+
+  // Kills it, its group and every process below it (those found before any
+  // is killed, while it still holds them).
+  void KillAll() {
+    std::vector<pid_t> below;
+    TreeCpuMs(pid_, &below);
+    if (group_ > 0) ::kill(-group_, SIGKILL);
+    ::kill(pid_, SIGKILL);
+    for (pid_t p : below) {
+      if (p != ::getpid()) ::kill(p, SIGKILL);
+    }
+  }
+
+  // Once it has been collected: waits until no process of its group runs any
+  // more, killing what is left (those left hold the group's number, so that
+  // it names no other group). A killed process ends as soon as it runs; one
+  // that has not ended after a span of the clock is held by the kernel, and
+  // is left.
+  void EndGroup() {
+    const pid_t group = std::exchange(group_, 0);
+    if (group <= 0 || ::kill(-group, 0) != 0) return;
+    const auto net = std::chrono::steady_clock::now() + kStill;
+    while (!ProcessesOfGroup(group).empty() && std::chrono::steady_clock::now() < net) {
+      ::kill(-group, SIGKILL);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+
+  // Takes its status when it has ended (`flags`: 0 to wait for its end,
+  // WNOHANG not to); true once it is known. What it left running in its
+  // group is killed first, while its status is still untaken.
   bool Collect(int flags) {
     if (end_) return true;
+    siginfo_t info{};
+    int seen;
+    while ((seen = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT | flags)) < 0 && errno == EINTR) {
+    }
+    if (seen == 0 && info.si_pid == 0) return false;
+    if (seen == 0 && group_ > 0) {
+      ::kill(-group_, SIGKILL);
+    } else if (seen != 0 && !ProcessesOfGroup(group_).empty()) {
+      ::kill(-group_, SIGKILL);  // its status went elsewhere; those left hold the group's number
+    }
     int status = 0;
     pid_t got;
-    while ((got = ::waitpid(pid_, &status, flags)) < 0 && errno == EINTR) {
+    while ((got = ::waitpid(pid_, &status, 0)) < 0 && errno == EINTR) {
     }
-    if (got == 0) return false;
+    EndGroup();
     ChildEnd end;
     if (got < 0) {
       end.way = ChildEnd::Way::Lost;
@@ -273,6 +426,9 @@ class Child {
       end.way = ChildEnd::Way::Signalled;
       end.signal = WTERMSIG(status);
     }
+    // A process of its group ended by the limit on its output's size, or one
+    // that ignored it and was killed with the group.
+    if (OutputSize() > max_output_) end.way = ChildEnd::Way::TooMuch;
     end.output = Output();
     end_ = std::move(end);
     pid_ = 0;
@@ -297,7 +453,8 @@ class Child {
   }
 
   // Output that grew since the last look counts as something new said;
-  // false once there is too much of it (the child is killed then).
+  // false once there is too much of it (the child is killed then, with what
+  // it started).
   bool Listen(WorkWatch& watch, off_t& heard) {
     const off_t size = OutputSize();
     if (size > max_output_) {
@@ -319,6 +476,7 @@ class Child {
   }
 
   pid_t pid_ = 0;
+  pid_t group_ = 0;     // its process group, ended with it; 0 when it has none of its own
   int output_fd_ = -1;  // the memory file that keeps its output
   std::filesystem::path output_file_;
   off_t max_output_ = 0;

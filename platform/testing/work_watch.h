@@ -46,6 +46,7 @@ inline std::string ReadProcFile(const std::string& path) {
 
 struct Stat {
   pid_t parent = 0;
+  pid_t group = 0;       // its process group
   bool ended = true;     // gone, or a zombie
   int64_t own = 0;       // its user and system time
   int64_t children = 0;  // that of the children it has waited for
@@ -61,14 +62,15 @@ inline Stat ReadStat(const std::string& folder) {
   if (close == std::string::npos) return s;
   std::istringstream rest(text.substr(close + 1));
   std::string state, skip;
-  int64_t parent = 0;
-  if (!(rest >> state >> parent)) return s;
-  // From the process group to the major faults of the children; then the
-  // user and system time of the process and of the children it waited for.
-  for (int i = 0; i < 9; ++i) rest >> skip;
+  int64_t parent = 0, group = 0;
+  if (!(rest >> state >> parent >> group)) return s;
+  // From the session to the major faults of the children; then the user and
+  // system time of the process and of the children it waited for.
+  for (int i = 0; i < 8; ++i) rest >> skip;
   int64_t user = 0, system = 0, child_user = 0, child_system = 0;
   if (!(rest >> user >> system >> child_user >> child_system)) return s;
   s.parent = static_cast<pid_t>(parent);
+  s.group = static_cast<pid_t>(group);
   s.ended = state == "Z" || state == "X";
   s.own = user + system;
   s.children = child_user + child_system;
@@ -165,6 +167,21 @@ inline int64_t TreeCpuMs(pid_t pid, std::vector<pid_t>* members = nullptr) {
     }
   }
   return ticks * 1000 / ::sysconf(_SC_CLK_TCK);
+}
+
+// The processes of the process group that still run (zombies left out).
+inline std::vector<pid_t> ProcessesOfGroup(pid_t group) {
+  std::vector<pid_t> found;
+  if (group <= 0) return found;
+  std::error_code ec;
+  for (auto it = std::filesystem::directory_iterator("/proc", ec); !ec && it != std::filesystem::directory_iterator();
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const work_detail::Stat s = work_detail::ReadStat(it->path().string());
+    if (s.group == group && !s.ended) found.push_back(static_cast<pid_t>(std::stol(name)));
+  }
+  return found;
 }
 
 // The first running process whose command line names the file (a program

@@ -8,7 +8,7 @@
 //   wait      sleeps for ever
 //   allocate  takes memory 1 MB at a time and touches it, for ever; exits
 //             with 3 when it gets none
-//   hold      takes 48 MB and touches it, then computes for ever
+//   hold      takes 48 MB and touches it, says "held" and sleeps for ever
 //   reserve   reads its standard input to the end (its limits are set
 //             before it is given its input), then asks for 1 GB at once;
 //             exits with 3 when it does not get it
@@ -69,8 +69,8 @@ int main(int argc, char** argv) {
     volatile char* p = static_cast<char*>(std::malloc(std::size_t{48} << 20));
     if (!p) return 3;
     for (std::size_t k = 0; k < (std::size_t{48} << 20); k += 4096) p[k] = 1;
-    volatile unsigned long long x = 0;
-    for (;;) x = x + 1;
+    if (::write(1, "held\n", 5) != 5) return 1;
+    for (;;) ::pause();
   }
   if (mode == "reserve") {
     char buf[65536];

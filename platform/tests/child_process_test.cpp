@@ -2,15 +2,19 @@
 // comes from its status, also when it ended before the wait looked at it (a
 // zombie, which the watch already sees as ended); "stood still" is said only
 // of a child that still runs, and that child is killed, as is one that
-// never stops printing. The spans are short here.
+// never stops printing, each with every process it started; what they write
+// is bounded by the kernel. The spans are short here.
 #include "platform/testing/child_process.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -123,7 +127,7 @@ TEST(Child, OneThatStandsStillIsKilledAndOneThatGetsOnIsWaitedFor) {
     SCOPED_TRACE("never stops printing");
     const ChildEnd end = RunChild({"yes"}, {.max_output = 1 << 20}, kSpan);
     EXPECT_EQ(end.way, Way::TooMuch) << end;
-    EXPECT_GT(end.output.size(), size_t{1} << 20);
+    EXPECT_EQ(end.output.size(), size_t{1} << 20);
   }
   {
     SCOPED_TRACE("sleeps while a process beside it computes");
@@ -167,6 +171,172 @@ TEST(Child, OutputFilesProgramsNotFoundAndForkedChildren) {
     const ChildEnd end = Child::Adopt(pid).Wait(kSpan);
     EXPECT_TRUE(end.ExitedWith(7)) << end;
   }
+}
+
+// A copy of a program of the system under a name of the test's own, so
+// that a process of it can be told from every other process of the machine.
+std::filesystem::path CopyOf(const TempDir& dir, const char* program, const char* name) {
+  const std::filesystem::path copy = dir / name;
+  std::filesystem::copy_file(program, copy);
+  std::filesystem::permissions(copy, std::filesystem::perms::owner_all);
+  return copy;
+}
+
+// A script that writes its process id to the file it is given first and
+// then becomes the program that follows: the test knows the program's
+// process before the program runs.
+std::filesystem::path Starter(const TempDir& dir) {
+  const std::filesystem::path script = dir / "start";
+  std::ofstream(script) << "#!/bin/sh\necho $$ > \"$1\"\nshift\nexec \"$@\"\n";
+  std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+  return script;
+}
+
+// The process id in the file, 0 when there is none (yet).
+pid_t PidIn(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  long pid = 0;
+  return in >> pid && pid > 0 ? static_cast<pid_t>(pid) : 0;
+}
+
+// Whether the process runs the copy (not another program that took its id).
+bool RunsCopy(pid_t pid, const std::filesystem::path& copy) {
+  if (pid <= 0 || !ProcessRuns(pid)) return false;
+  const std::string line = work_detail::ReadProcFile("/proc/" + std::to_string(pid) + "/cmdline");
+  return line.substr(0, line.find('\0')) == copy.string();
+}
+
+// Whether the process whose id is in the file still runs the copy, after a
+// look that waits for it to end for as long as it gets on (a killed process
+// ends when it next runs).
+bool StillRuns(const std::filesystem::path& pid_file, const std::filesystem::path& copy) {
+  const pid_t pid = PidIn(pid_file);
+  if (!RunsCopy(pid, copy)) return false;
+  WaitWhileWorking(
+      pid, [&] { return !RunsCopy(pid, copy); }, kSpan);
+  return RunsCopy(pid, copy);
+}
+
+// A child's processes are ended with it, and what they write is bounded by
+// the kernel whatever they do: a shell that waits for a program that never
+// stops printing, one that waits for a program that sleeps, one that starts
+// a printing program and ends, and one whose printing program leaves the
+// child's group. Each is judged within its span, no process of it is left,
+// and no more than its output's limit is kept (the limit is 1 MiB here).
+TEST(Child, EndsEveryProcessItStartedAndKeepsNoMoreThanItsOutputsLimit) {
+  const TempDir dir;
+  const std::string start = Starter(dir).string();
+  const std::filesystem::path flood = CopyOf(dir, "/usr/bin/yes", "child_test_flood");
+  const std::filesystem::path sleeper = CopyOf(dir, "/bin/sleep", "child_test_sleeper");
+  const std::filesystem::path pid_file = dir / "pid";
+  constexpr off_t kLimit = off_t{1} << 20;
+  const ChildOptions options{.max_output = kLimit};
+  {
+    SCOPED_TRACE("waits for a program that never stops printing");
+    const ChildEnd end = RunChild(
+        {"/bin/sh", "-c", "\"$0\" \"$1\" \"$2\" & wait", start, pid_file.string(), flood.string()}, options, kSpan);
+    EXPECT_EQ(end.way, Way::TooMuch) << end.Describe().substr(0, 200);
+    EXPECT_EQ(end.output.size(), static_cast<size_t>(kLimit));
+    EXPECT_FALSE(StillRuns(pid_file, flood));
+  }
+  {
+    SCOPED_TRACE("waits for a program that sleeps");
+    std::filesystem::remove(pid_file);
+    const ChildEnd end =
+        RunChild({"/bin/sh", "-c", "\"$0\" \"$1\" \"$2\" 60 & wait", start, pid_file.string(), sleeper.string()},
+                 options, kSpan);
+    EXPECT_EQ(end.way, Way::StoodStill) << end;
+    EXPECT_NE(PidIn(pid_file), 0);
+    EXPECT_FALSE(StillRuns(pid_file, sleeper));
+  }
+  {
+    SCOPED_TRACE("ignores the limit's signal, prints on and fails to");
+    const ChildEnd end = RunChild({"/bin/sh", "-c", "trap '' XFSZ; while :; do echo x; done"}, options, kSpan);
+    EXPECT_EQ(end.way, Way::TooMuch) << end.Describe().substr(0, 200);
+    EXPECT_EQ(end.output.size(), static_cast<size_t>(kLimit));
+  }
+  {
+    SCOPED_TRACE("starts a program that never stops printing and ends");
+    std::filesystem::remove(pid_file);
+    Child child({"/bin/sh", "-c", "\"$0\" \"$1\" \"$2\" &", start, pid_file.string(), flood.string()}, options);
+    ASSERT_TRUE(child.Started()) << child.Describe();
+    const ChildEnd end = child.Wait(kSpan);
+    // It ended by itself, or its program filled the output first.
+    EXPECT_TRUE(end.ExitedWith(0) || end.way == Way::TooMuch) << end.Describe().substr(0, 200);
+    EXPECT_FALSE(StillRuns(pid_file, flood));
+    EXPECT_LE(child.Output().size(), static_cast<size_t>(kLimit));
+  }
+  {
+    SCOPED_TRACE("starts a program in a session of its own that never stops printing, and ends once it prints");
+    // The program leaves the child's group and, its parent gone, the
+    // processes below the child.
+    const std::filesystem::path log = dir / "session.log";
+    Child child({"/bin/sh", "-c", "(setsid \"$0\" \"$1\" \"$2\" &); while [ ! -s \"$3\" ]; do sleep 0.01; done", start,
+                 pid_file.string(), flood.string(), log.string()},
+                {.output_file = log, .max_output = kLimit});
+    ASSERT_TRUE(child.Started()) << child.Describe();
+    const ChildEnd end = child.Wait(kSpan);
+    EXPECT_TRUE(end.ExitedWith(0) || end.way == Way::TooMuch) << end.Describe().substr(0, 200);
+    // Out of the child's reach, the program is ended by the kernel at the
+    // limit of the file's size that it took with it.
+    EXPECT_FALSE(StillRuns(pid_file, flood));
+    EXPECT_EQ(child.Output().size(), static_cast<size_t>(kLimit));
+  }
+  {
+    SCOPED_TRACE("writes a file of its own past the limit");
+    const std::filesystem::path file = dir / "large";
+    const ChildEnd end =
+        RunChild({"/bin/sh", "-c", "head -c 2000000 /dev/zero > \"$0\"", file.string()}, options, kSpan);
+    EXPECT_FALSE(end.ExitedWith(0)) << end;
+    EXPECT_EQ(std::filesystem::file_size(file), static_cast<uintmax_t>(kLimit) + 1);
+  }
+}
+
+// The same for a child that is killed while it runs, or whose Child goes
+// first: what it started goes with it, in its group or not.
+TEST(Child, OneThatIsKilledTakesWhatItStartedWithIt) {
+  const TempDir dir;
+  const std::string start = Starter(dir).string();
+  const std::filesystem::path sleeper = CopyOf(dir, "/bin/sleep", "child_test_left");
+  const std::filesystem::path own = CopyOf(dir, "/bin/sleep", "child_test_own_session");
+  const std::filesystem::path in_group = dir / "in_group.pid";
+  const std::filesystem::path in_session = dir / "in_session.pid";
+  {
+    SCOPED_TRACE("killed");
+    Child child({"/bin/sh", "-c", "\"$0\" \"$1\" \"$2\" 60 & setsid \"$0\" \"$3\" \"$4\" 60 & wait", start,
+                 in_group.string(), sleeper.string(), in_session.string(), own.string()});
+    ASSERT_TRUE(
+        child.WaitUntil([&] { return RunsCopy(PidIn(in_group), sleeper) && RunsCopy(PidIn(in_session), own); }, kSpan))
+        << child.Describe();
+    EXPECT_EQ(child.Kill().signal, SIGKILL);
+    EXPECT_FALSE(StillRuns(in_group, sleeper));
+    EXPECT_FALSE(StillRuns(in_session, own));
+  }
+  {
+    SCOPED_TRACE("its Child goes");
+    std::filesystem::remove(in_group);
+    {
+      Child child({"/bin/sh", "-c", "\"$0\" \"$1\" \"$2\" 60 & wait", start, in_group.string(), sleeper.string()});
+      ASSERT_TRUE(child.WaitUntil([&] { return RunsCopy(PidIn(in_group), sleeper); }, kSpan)) << child.Describe();
+    }
+    EXPECT_FALSE(StillRuns(in_group, sleeper));
+  }
+}
+
+// What the program of a child starts with: its own process group, the
+// kernel's limit on the size of the files it writes one byte above its
+// output's limit, and no core file.
+TEST(Child, StartsInAGroupOfItsOwnWithItsLimits) {
+  const ChildEnd end = RunChild({"/bin/sh", "-c", "echo $$ $(cut -d' ' -f5 /proc/$$/stat) $(ulimit -f) $(ulimit -c)"},
+                                {.max_output = 1023}, kSpan);
+  ASSERT_TRUE(end.ExitedWith(0)) << end;
+  std::istringstream in(end.output);
+  long pid = 0, group = 0, blocks = 0, core = -1;
+  ASSERT_TRUE(in >> pid >> group >> blocks >> core) << end.output;
+  EXPECT_EQ(group, pid);
+  EXPECT_NE(group, ::getpgrp());
+  EXPECT_EQ(blocks, 2) << "1,024 bytes in blocks of 512";
+  EXPECT_EQ(core, 0);
 }
 
 }  // namespace

@@ -81,12 +81,14 @@ TEST(Process, ArgumentsAreHandedOverAsTheyStandWithoutAShell) {
   velta::testing::TempDir tmp;
   const fs::path out = tmp / "out.txt";
   const fs::path script = tmp / "echo.sh";
-  WriteFileAtomic(script, std::string_view("#!/bin/sh\nprintf '%s|' \"$@\" > \"$OUT\"\n"));
+  // The file appears whole (renamed into place once written): its being
+  // there is the script's end.
+  WriteFileAtomic(script,
+                  std::string_view("#!/bin/sh\nprintf '%s|' \"$@\" > \"$OUT.part\" && mv \"$OUT.part\" \"$OUT\"\n"));
   fs::permissions(script, fs::perms::owner_all);
   ::setenv("OUT", out.c_str(), 1);
   StartDetachedProcess(script, {"-started", "\"/opt/x y/Veltaplan\"", "$(touch pwned)", ";"});
-  ASSERT_TRUE(WaitFor([&] { return fs::exists(out) && fs::file_size(out) > 0; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(WaitFor([&] { return fs::exists(out); }));
   const auto bytes = ReadFileBytes(out);
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "-started|\"/opt/x y/Veltaplan\"|$(touch pwned)|;|");
   EXPECT_FALSE(fs::exists("pwned"));
@@ -146,14 +148,18 @@ TEST(Process, ABoundedRunEndsWithinItsLimitsWhateverTheProgramDoes) {
 // The largest resident memory of a run is its program's own: a program
 // that holds 48 MB reports some 48 MB, not the 256 MB that this process
 // held when it started it (the kernel's account of a child's largest
-// memory begins with its parent's).
+// memory begins with its parent's). The run ends once the program says it
+// holds its memory (its word is more output than the run takes), however
+// long touching it took; its processor time is no limit here.
 TEST(Process, ABoundedRunsPeakMemoryIsItsProgramsOwn) {
   std::vector<char> held(std::size_t{256} << 20);
   for (std::size_t k = 0; k < held.size(); k += 4096) held[k] = 1;
   BoundedRunLimits limits;
-  limits.cpu = std::chrono::milliseconds(300);
+  limits.cpu = std::chrono::minutes(1);
+  limits.wall = std::chrono::minutes(5);
+  limits.max_output = 0;
   const BoundedRunResult r = RunBoundedProcess(VELTA_BOUNDED_CHILD, {"hold"}, "", {}, limits);
-  EXPECT_EQ(r.end, BoundedRunEnd::TimeRanOut);
+  EXPECT_EQ(r.end, BoundedRunEnd::OutputTooLong);
   EXPECT_GE(r.peak_memory_bytes, uint64_t{48} << 20);
   EXPECT_LT(r.peak_memory_bytes, uint64_t{128} << 20);
   EXPECT_EQ(held[4096], 1);

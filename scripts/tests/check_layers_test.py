@@ -101,6 +101,78 @@ class Layers(unittest.TestCase):
         self.assertEqual(layers.circles(), [])
         self.assertEqual(set(layers.uses()), {("a", "b")})
 
+    # The platform layer and a report engine that uses it: the engine's
+    # header put into the platform layer in any form the compiler resolves
+    # closes a circle.
+    BASE = {
+        "platform/files.h": "",
+        "report/picture.h": "",
+        "report/picture.cpp": '#include "platform/files.h"\n',
+    }
+
+    def test_every_form_the_compiler_resolves_is_a_use(self):
+        outside_and_back = "../../" + "{root}" + "/report/picture.h"
+        cases = {
+            "brackets": "#include <report/picture.h>\n",
+            "from the including folder up": '#include "../report/picture.h"\n',
+            "from the including folder, then the root": '#include "./report/picture.h"\n',
+            "a doubled separator": '#include "report//picture.h"\n',
+            "down and up again": '#include "platform/../report/picture.h"\n',
+            "out of the tree and back in": f'#include "{outside_and_back}"\n',
+            "a macro of the tree": '#define PICTURE "report/picture.h"\n#include PICTURE\n',
+            "a macro in brackets in another file": "#include REPORT_PICTURE\n",
+            "a line joined by a backslash": '#include \\\n  "report/picture.h"\n',
+            "a comment between the sign and the name": '# /* the engine */ include "report/picture.h"\n',
+            "a comment over lines before it": '/* one\n two */ #include "report/picture.h"\n',
+            "the digraph": '%:include "report/picture.h"\n',
+            "the trigraph": '??=include "report/picture.h"\n',
+            "include_next": "#include_next <report/picture.h>\n",
+            "import": '#import "report/picture.h"\n',
+        }
+        for what, text in cases.items():
+            with self.subTest(what):
+                files = dict(self.BASE)
+                files["platform/files.cpp"] = "// The files.\n" + text
+                files["platform/macros.h"] = "#define REPORT_PICTURE <report/picture.h>\n"
+                layers = self.tree(files)
+                if "{root}" in text:
+                    root_name = os.path.basename(self.dir.name)
+                    with open(os.path.join(self.dir.name, "platform/files.cpp"), "w", encoding="utf-8") as f:
+                        f.write(files["platform/files.cpp"].replace("{root}", root_name))
+                self.assertEqual(layers.circles(), [["platform", "report"]])
+                out = io.StringIO()
+                self.assertFalse(layers.report(out))
+                self.assertIn("platform -> report: platform/files.cpp:", out.getvalue())
+        # The line named is the directive's own, after joined lines and comments.
+        files = dict(self.BASE)
+        files["platform/files.cpp"] = '/* a\n b\n c */\n#define X \\\n 1\n\n#include "../report/picture.h"\n'
+        out = io.StringIO()
+        self.tree(files).report(out)
+        self.assertIn('platform/files.cpp:7: #include "../report/picture.h" (report/picture.h)', out.getvalue())
+
+    def test_what_the_compiler_does_not_resolve_into_another_folder_is_no_use(self):
+        cases = {
+            # Found in the including folder first, as the compiler finds it.
+            "a file of its own folder by the same path": (
+                '#include "report/picture.h"\n', {"platform/report/picture.h": ""}),
+            "a folder on the way that is not there": ('#include "nothere/../report/picture.h"\n', {}),
+            "brackets, relative to the including folder": ("#include <../report/picture.h>\n", {}),
+            "a line comment": ('// #include "report/picture.h"\n', {}),
+            "a line comment joined to the next line": ('// see below \\\n#include "report/picture.h"\n', {}),
+            "a comment over lines": ('/*\n#include "report/picture.h"\n*/\n', {}),
+            "a string": ('const char* s = "\\\n#include \\"report/picture.h\\"";\n', {}),
+            "a raw string": ('const char* s = R"x(\n#include "report/picture.h"\n)x";\n', {}),
+            "a macro from outside the tree": ("#include FT_FREETYPE_H\n", {}),
+        }
+        for what, (text, more) in cases.items():
+            with self.subTest(what):
+                files = dict(self.BASE)
+                files.update(more)
+                files["platform/files.cpp"] = text
+                layers = self.tree(files)
+                self.assertEqual(layers.circles(), [])
+                self.assertNotIn(("platform", "report"), layers.uses())
+
 
 if __name__ == "__main__":
     unittest.main()
