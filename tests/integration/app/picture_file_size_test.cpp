@@ -21,6 +21,7 @@
 #include "imaging/testing/progressive_jpeg.h"
 #include "platform/number_format.h"
 #include "platform/registry_helpers.h"
+#include "tests/integration/app/wait_while_working.h"
 
 namespace velta::app {
 namespace picture_file_size_test {
@@ -79,6 +80,10 @@ class PictureFileSize : public testing::MainWindowTest {
     ADD_FAILURE() << "no anchor of that name";
   }
   fs::path Pictures() const { return inst_.Shared(platform::SharedFolder::Bilder); }
+  // The catalogue's pictures are read beside the window.
+  void PicturesRead() {
+    EXPECT_TRUE(testing::WaitWhileWorking([&] { return W().KatalogBilder().Ruhig(); }));
+  }
 };
 
 // The anchor's and the article's pictures over the limit (the sample's
@@ -110,9 +115,11 @@ TEST_F(PictureFileSize, TheAnchorListAndTheProductChoiceNameAPictureFileOverTheL
     SetRegion(c.language);
     binding->SetSprache(c.language);
     list.LadeDuebelBild(anchor);
+    PicturesRead();
     EXPECT_TRUE(list.imgDuebel->pixmap().isNull());
     EXPECT_EQ(list.imgDuebel->text(), Expected(c.language, QString::fromStdU16String(anchor), c.shown));
     choice.Aktualisieren();
+    PicturesRead();
     EXPECT_TRUE(choice.imgProdukt1->pixmap().isNull());
     EXPECT_EQ(choice.imgProdukt1->text(), Expected(c.language, QString::fromStdU16String(article), c.shown));
   }
@@ -120,6 +127,7 @@ TEST_F(PictureFileSize, TheAnchorListAndTheProductChoiceNameAPictureFileOverTheL
   const QByteArray honest = imaging::testing::ProgressiveGreyJpeg(64, 64);
   std::ofstream(Pictures() / anchor, std::ios::binary | std::ios::trunc).write(honest.constData(), honest.size());
   list.LadeDuebelBild(anchor);
+  PicturesRead();
   EXPECT_FALSE(list.imgDuebel->pixmap().isNull());
   EXPECT_TRUE(list.imgDuebel->text().isEmpty());
 }
