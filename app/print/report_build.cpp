@@ -15,18 +15,7 @@ TReportBuild::TReportBuild(QObject* parent) : QObject(parent) {}
 TReportBuild::~TReportBuild() {
   // Run waits for its thread; one left running would ask a window call of
   // a build that is gone.
-  if (thread_.joinable()) {
-    Cancel();
-    std::unique_lock lock(mutex_);
-    while (!over_) {
-      lock.unlock();
-      RunWindowCalls();
-      lock.lock();
-      changed_.wait_for(lock, std::chrono::milliseconds(20));
-    }
-    lock.unlock();
-    thread_.join();
-  }
+  if (thread_.joinable()) Join();
 }
 
 void TReportBuild::Run(const std::function<void(TReportBuild&)>& work) {
@@ -64,6 +53,10 @@ void TReportBuild::Run(const std::function<void(TReportBuild&)>& work) {
   loop.exec();
   // An event loop told to end (the program quits) ends this one too: the
   // build stops at its next step, its calls refused meanwhile.
+  Join();
+}
+
+void TReportBuild::Join() {
   std::unique_lock lock(mutex_);
   if (!over_) {
     lock.unlock();

@@ -75,6 +75,9 @@ class TReportBuild : public QObject {
   };
   // Runs (or, once cancelled, drops) the calls asked of the window's thread.
   void RunWindowCalls();
+  // Cancels a build not yet over, runs its window calls until it is, and
+  // joins its thread.
+  void Join();
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;

@@ -8,22 +8,11 @@
 #include <span>
 #include <stdexcept>
 
+#include "imaging/testing/picture_bytes.h"
+
 namespace velta::imaging::testing {
 
 namespace {
-
-void Be32(QByteArray& out, uint32_t v) {
-  const uint32_t be = qToBigEndian(v);
-  out.append(reinterpret_cast<const char*>(&be), 4);
-}
-void Le16(QByteArray& out, uint32_t v) {
-  out += static_cast<char>(v & 0xFF);
-  out += static_cast<char>((v >> 8) & 0xFF);
-}
-void Le32(QByteArray& out, uint32_t v) {
-  Le16(out, v & 0xFFFF);
-  Le16(out, v >> 16);
-}
 
 QByteArray Deflated(const QByteArray& raw) {
   uLongf size = compressBound(static_cast<uLong>(raw.size()));
@@ -74,13 +63,11 @@ QByteArray PngRows(const QImage& pixels, int channels, bool interlaced) {
 
 const QByteArray kPngSignature("\x89PNG\r\n\x1a\n", 8);
 
-// A BMP's file header and its info header of `infoBytes` (40, or 108 for
-// one with colour masks, which the caller writes on) up to the palette of
-// `colours` entries of 4 bytes that follows; a negative height is a picture
-// stored top down.
+}  // namespace
+
 QByteArray BmpHeaders(uint32_t infoBytes, int width, int height, int bits, uint32_t compression, uint32_t pixelBytes,
-                      uint32_t colours) {
-  const uint32_t offset = 14 + infoBytes + colours * 4;
+                      uint32_t colours, uint32_t maskBytes) {
+  const uint32_t offset = 14 + infoBytes + maskBytes + colours * 4;
   QByteArray out("BM");
   Le32(out, offset + pixelBytes);
   Le32(out, 0);
@@ -98,8 +85,6 @@ QByteArray BmpHeaders(uint32_t infoBytes, int width, int height, int bits, uint3
   Le32(out, 0);
   return out;
 }
-
-}  // namespace
 
 QByteArray PngChunk(const char* type, const QByteArray& data) {
   QByteArray out;

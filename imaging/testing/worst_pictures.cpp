@@ -9,22 +9,11 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "imaging/testing/picture_bytes.h"
+
 namespace velta::imaging::testing {
 
 namespace {
-
-void Le16(QByteArray& out, uint32_t v) {
-  out += static_cast<char>(v & 0xFF);
-  out += static_cast<char>((v >> 8) & 0xFF);
-}
-void Le32(QByteArray& out, uint32_t v) {
-  Le16(out, v & 0xFFFF);
-  Le16(out, v >> 16);
-}
-void Be32(QByteArray& out, uint32_t v) {
-  const uint32_t be = qToBigEndian(v);
-  out.append(reinterpret_cast<const char*>(&be), 4);
-}
 
 // The same numbers on every machine.
 class Random {
@@ -363,24 +352,10 @@ QByteArray PngOfRandomRows(int width, int height, int channels, int filter, bool
 
 namespace {
 
-QByteArray BmpHeaders(int width, int height, int bits, uint32_t compression, uint32_t pixelBytes, uint32_t colours,
-                      const QByteArray& masks) {
-  const uint32_t offset = 14 + 40 + static_cast<uint32_t>(masks.size()) + colours * 4;
-  QByteArray out("BM");
-  Le32(out, offset + pixelBytes);
-  Le32(out, 0);
-  Le32(out, offset);
-  Le32(out, 40);
-  Le32(out, static_cast<uint32_t>(width));
-  Le32(out, static_cast<uint32_t>(height));
-  Le16(out, 1);
-  Le16(out, static_cast<uint32_t>(bits));
-  Le32(out, compression);
-  Le32(out, pixelBytes);
-  Le32(out, 2835);
-  Le32(out, 2835);
-  Le32(out, colours);
-  Le32(out, 0);
+QByteArray BmpHeadersAndPalette(int width, int height, int bits, uint32_t compression, uint32_t pixelBytes,
+                                uint32_t colours, const QByteArray& masks) {
+  QByteArray out =
+      BmpHeaders(40, width, height, bits, compression, pixelBytes, colours, static_cast<uint32_t>(masks.size()));
   out += masks;
   for (uint32_t k = 0; k < colours; ++k) {
     out += static_cast<char>(k * 7);
@@ -410,7 +385,8 @@ QByteArray BmpOfNoise(int width, int height, int bits, bool bitFields, bool topD
     }
   }
   const uint32_t colours = bits <= 8 ? 1u << bits : 0;
-  QByteArray out = BmpHeaders(width, topDown ? -height : height, bits, bitFields ? 3 : 0, size, colours, masks);
+  QByteArray out =
+      BmpHeadersAndPalette(width, topDown ? -height : height, bits, bitFields ? 3 : 0, size, colours, masks);
   Random random(5);
   const qsizetype at = out.size();
   out.resize(at + static_cast<qsizetype>(size));
@@ -430,7 +406,9 @@ QByteArray BmpOfOnePixelRuns(int width, int height, int bits) {
     data += QByteArray("\0\0", 2);
   }
   data += QByteArray("\0\x01", 2);
-  return BmpHeaders(width, height, bits, bits == 8 ? 1 : 2, static_cast<uint32_t>(data.size()), 1u << bits, {}) + data;
+  return BmpHeadersAndPalette(width, height, bits, bits == 8 ? 1 : 2, static_cast<uint32_t>(data.size()), 1u << bits,
+                              {}) +
+         data;
 }
 
 }  // namespace velta::imaging::testing

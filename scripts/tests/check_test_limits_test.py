@@ -18,7 +18,7 @@ from script_module import load_script
 
 ctl = load_script("check_test_limits")
 
-BUILD = "/work/example/build"
+BUILD = "/home/dev/velta/build"
 
 
 def entry(name: str, command: list[str], labels: list[str] | None = None, timeout: float | None = None) -> dict:
